@@ -1,0 +1,31 @@
+# Thin wrapper over CMake: `make run` for the tool's main job, `make test` for every test.
+JOBS ?= $(shell nproc)
+RELEASE_DIR := build/release
+TEST_DIR := build/test
+BINARY := $(RELEASE_DIR)/circuit-runner/quarnel-circuit-runner
+
+.PHONY: run test build build-test bench clean
+
+run: build
+	$(BINARY) --help
+
+build:
+	scripts/install-deps
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DQUARNEL_BUILD_TESTS=OFF
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+build-test:
+	scripts/install-deps --test
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_SANITIZE=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+
+test: build-test
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench:
+	scripts/install-deps --test
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQUARNEL_BUILD_TESTS=OFF -DQUARNEL_BUILD_BENCHMARKS=ON
+	cmake --build build/bench -j $(JOBS)
+
+clean:
+	rm -rf build

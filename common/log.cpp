@@ -1,0 +1,132 @@
+#include "common/log.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include "common/error.hpp"
+#include "common/text_forms.hpp"
+#include "common/utf8.hpp"
+
+namespace quarnel_common::log {
+
+namespace {
+
+bool installed = false;
+bool styling = true;
+
+constexpr std::string_view reset = "\x1b[0m";
+constexpr std::string_view dimmed = "\x1b[2m";
+constexpr std::string_view italic = "\x1b[3m";
+
+std::string_view level_text(Level level) {
+  switch (level) {
+    case Level::error: return "ERROR";
+    case Level::warn: return " WARN";
+    case Level::info: return " INFO";
+    case Level::debug: return "DEBUG";
+    case Level::trace: return "TRACE";
+  }
+  return "";
+}
+
+std::string_view level_colour(Level level) {
+  switch (level) {
+    case Level::error: return "\x1b[31m";
+    case Level::warn: return "\x1b[33m";
+    case Level::info: return "\x1b[32m";
+    case Level::debug: return "\x1b[34m";
+    case Level::trace: return "\x1b[35m";
+  }
+  return "";
+}
+
+bool no_color_requested() {
+  const char* value = std::getenv("NO_COLOR");
+  if (value == nullptr || *value == '\0') return false;
+  // A value that is not valid Unicode counts as unset.
+  std::string_view text(value);
+  std::size_t invalid_length = 0;
+  return utf8::valid_prefix_length(text, invalid_length) == text.size();
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+Field text(std::string_view name, std::string_view value) { return {name, debug_text(value)}; }
+Field display(std::string_view name, std::string_view bytes) { return {name, display_form(bytes)}; }
+Field path(std::string_view name, const std::filesystem::path& value) { return {name, display_path(value)}; }
+Field flag(std::string_view name, bool value) { return {name, value ? "true" : "false"}; }
+Field rendered(std::string_view name, std::string value) { return {name, std::move(value)}; }
+
+void install() {
+  if (installed) {
+    internal_fault("Unable to install global subscriber: a global default trace dispatcher has already been set");
+  }
+  installed = true;
+  styling = !no_color_requested();
+}
+
+std::string utc_timestamp_now() {
+  const auto now = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
+  const auto whole_seconds = std::chrono::floor<std::chrono::seconds>(now);
+  const auto microseconds = (now - whole_seconds).count();
+  return fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:06}Z", whole_seconds, microseconds);
+}
+
+std::string format_line(Level level, std::string_view message, std::span<const Field> fields, bool styled,
+                        std::string_view timestamp) {
+  std::string line;
+  if (styled) {
+    line = fmt::format("{}{}{} {}{}{} ", dimmed, timestamp, reset, level_colour(level), level_text(level), reset);
+  } else {
+    line = fmt::format("{} {} ", timestamp, level_text(level));
+  }
+  bool first = true;
+  if (!message.empty()) {
+    line += message;
+    first = false;
+  }
+  for (const Field& field : fields) {
+    if (!first) line += ' ';
+    first = false;
+    if (styled) {
+      line += fmt::format("{}{}{}{}={}{}", italic, field.name, reset, dimmed, reset, field.value);
+    } else {
+      line += fmt::format("{}={}", field.name, field.value);
+    }
+  }
+  return line;
+}
+
+void event(Level level, std::string_view message, std::span<const Field> fields) {
+  if (level == Level::debug || level == Level::trace) return;
+  std::string line = format_line(level, message, fields, installed ? styling : false, utc_timestamp_now());
+  line += '\n';
+  if (!write_all(STDOUT_FILENO, line)) {
+    const int error_number = errno;
+    std::string report = fmt::format(
+        "[tracing-subscriber] Unable to write an event to the Writer for this Subscriber! Error: {}\n",
+        Error::from_errno(error_number).message());
+    write_all(STDERR_FILENO, report);
+  }
+}
+
+}  // namespace quarnel_common::log

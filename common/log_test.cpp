@@ -1,0 +1,41 @@
+#include "common/log.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quarnel_common::log {
+namespace {
+
+constexpr std::string_view stamp = "2026-12-12T12:52:59.123456Z";
+
+TEST(LogLine, PlainLayout) {
+  Field fields[] = {text("backend", "arkworks"), display("path", std::string_view("/a b/\xFF")), flag("execute", false),
+                    rendered("args", "[\"x\"]")};
+  EXPECT_EQ(format_line(Level::info, "prepared command", fields, false, stamp),
+            "2026-12-12T12:52:59.123456Z  INFO prepared command backend=\"arkworks\" path=/a b/\xEF\xBF\xBD "
+            "execute=false args=[\"x\"]");
+}
+
+TEST(LogLine, WithoutMessageTheFirstFieldStartsTheFields) {
+  Field fields[] = {display("witness", std::string_view("/w"))};
+  EXPECT_EQ(format_line(Level::warn, "", fields, false, stamp), "2026-12-12T12:52:59.123456Z  WARN witness=/w");
+  EXPECT_EQ(format_line(Level::error, "m", {}, false, stamp), "2026-12-12T12:52:59.123456Z ERROR m");
+}
+
+TEST(LogLine, StyledLayout) {
+  Field fields[] = {flag("execute", true)};
+  EXPECT_EQ(format_line(Level::info, "msg", fields, true, stamp),
+            "\x1b[2m2026-12-12T12:52:59.123456Z\x1b[0m \x1b[32m INFO\x1b[0m msg \x1b[3mexecute\x1b[0m\x1b[2m=\x1b[0mtrue");
+  EXPECT_EQ(format_line(Level::warn, "", {}, true, stamp),
+            "\x1b[2m2026-12-12T12:52:59.123456Z\x1b[0m \x1b[33m WARN\x1b[0m ");
+}
+
+TEST(LogLine, TimestampHasMicrosecondsAndZ) {
+  std::string now = utc_timestamp_now();
+  ASSERT_EQ(now.size(), 27u) << now;
+  EXPECT_EQ(now[10], 'T');
+  EXPECT_EQ(now[19], '.');
+  EXPECT_EQ(now.back(), 'Z');
+}
+
+}  // namespace
+}  // namespace quarnel_common::log
