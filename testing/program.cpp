@@ -1,0 +1,159 @@
+#include "testing/program.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace quarnel_testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> child_environment(const ProgramOptions& options) {
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string text(*entry);
+    auto equals = text.find('=');
+    if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const auto& [name, value] : options.env) {
+    if (value) variables[name] = *value;
+    else variables.erase(name);
+  }
+  std::vector<std::string> result;
+  for (const auto& [name, value] : variables) result.push_back(name + "=" + value);
+  return result;
+}
+
+std::string lookup_program(const std::string& name, const std::vector<std::string>& environment) {
+  if (name.find('/') != std::string::npos) return name;
+  std::string path_value;
+  for (const auto& entry : environment) {
+    if (entry.rfind("PATH=", 0) == 0) path_value = entry.substr(5);
+  }
+  std::stringstream directories(path_value);
+  std::string directory;
+  while (std::getline(directories, directory, ':')) {
+    fs::path candidate = fs::path(directory.empty() ? "." : directory) / name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return name;
+}
+
+}  // namespace
+
+ProgramRun run_program(const std::vector<std::string>& argv, const ProgramOptions& options) {
+  TempDir capture;
+  const fs::path out_path = capture / "out";
+  const fs::path err_path = capture / "err";
+  std::vector<std::string> environment = child_environment(options);
+  const std::string program = lookup_program(argv.at(0), environment);
+
+  std::vector<char*> argv_pointers;
+  for (const auto& arg : argv) argv_pointers.push_back(const_cast<char*>(arg.c_str()));
+  argv_pointers.push_back(nullptr);
+  std::vector<char*> env_pointers;
+  for (const auto& entry : environment) env_pointers.push_back(const_cast<char*>(entry.c_str()));
+  env_pointers.push_back(nullptr);
+
+  pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    int in = ::open("/dev/null", O_RDONLY);
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || ::chdir(options.work_dir.c_str()) != 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execve(program.c_str(), argv_pointers.data(), env_pointers.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+  }
+  ProgramRun run;
+  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = read_file(out_path);
+  run.err = read_file(err_path);
+  return run;
+}
+
+fs::path source_dir() { return QUARNEL_SOURCE_DIR; }
+
+fs::path runner_binary() { return fs::path(QUARNEL_BINARY_DIR) / "circuit-runner" / "quarnel-circuit-runner"; }
+
+ProgramRun run_runner(const std::vector<std::string>& args, ProgramOptions options) {
+  std::vector<std::string> argv{runner_binary().string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  options.env.try_emplace("NO_COLOR", "1");
+  return run_program(argv, options);
+}
+
+fs::path toolchain_bin_dir() { return source_dir() / "toolchain" / "bin"; }
+fs::path node_bin_dir() { return source_dir() / "toolchain" / "node_modules" / ".bin"; }
+
+std::string toolchain_path() {
+  const char* inherited = std::getenv("PATH");
+  return toolchain_bin_dir().string() + ":" + node_bin_dir().string() + ":" + (inherited ? inherited : "");
+}
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "quarnel-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Tests may leave directories without write permission behind; give it back first.
+  for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) fs::permissions(it->path(), fs::perms::owner_all,
+                                                                                fs::perm_options::add, ignored);
+  }
+  fs::remove_all(path_, ignored);
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+void write_file(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+void write_script(const fs::path& path, const std::string& body) {
+  write_file(path, "#!/bin/sh\n" + body);
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+}
+
+std::vector<std::string> event_fields(const std::string& out) {
+  // "2026-12-12T12:52:59.123456Z  INFO " is 34 characters wide.
+  constexpr std::size_t prefix_width = 34;
+  std::vector<std::string> lines;
+  std::stringstream stream(out);
+  std::string line;
+  while (std::getline(stream, line)) {
+    if (line.size() >= prefix_width && line[27] == ' ' && line[26] == 'Z') lines.push_back(line.substr(prefix_width));
+    else if (!lines.empty()) lines.back() += "\n" + line;  // continuation of multi-line captured output
+  }
+  return lines;
+}
+
+}  // namespace quarnel_testing

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Support for tests that run programs as a user would: arguments, environment,
+// working directory in; exit status, standard output and standard error out.
+namespace quarnel_testing {
+
+struct ProgramRun {
+  int exit_status = -1;  // the exit code, or 128 + signal number
+  std::string out;
+  std::string err;
+};
+
+struct ProgramOptions {
+  std::filesystem::path work_dir = std::filesystem::current_path();
+  // Variables to set (a value) or remove (nullopt) on top of the test's environment.
+  std::map<std::string, std::optional<std::string>> env;
+};
+
+// Runs `argv` (argv[0] looked up on the PATH of the child's environment) to the end
+// with standard input empty.
+ProgramRun run_program(const std::vector<std::string>& argv, const ProgramOptions& options = {});
+
+// The built quarnel-circuit-runner, and a run of it with NO_COLOR=1.
+std::filesystem::path runner_binary();
+ProgramRun run_runner(const std::vector<std::string>& args, ProgramOptions options = {});
+
+std::filesystem::path source_dir();
+// toolchain/bin (our stand-ins) and toolchain/node_modules/.bin (the pinned npm programs).
+std::filesystem::path toolchain_bin_dir();
+std::filesystem::path node_bin_dir();
+// A PATH with the toolchain directories first, then the test's own PATH.
+std::string toolchain_path();
+
+// A fresh directory removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& content);
+// Writes an executable shell script (a stand-in program) at `path`.
+void write_script(const std::filesystem::path& path, const std::string& body);
+
+// The log lines of `out` with their timestamp and level columns cut off, for
+// comparing the fields part of each event (expects NO_COLOR output).
+std::vector<std::string> event_fields(const std::string& out);
+
+}  // namespace quarnel_testing
