@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bn254/decimal.hpp"
+#include "testing/program.hpp"
 #include "verifier/verifier_error.hpp"
 
 namespace {
@@ -23,11 +25,11 @@ const json g2_x = {"108570469990230571359445707622328294813707563595785180869905
                    "11559732032986387107991004021392285783925812861821192530917403151452391805634"};
 const json g2_y = {"8495653923123431417604973247489272438418190587263600148770280649306958101930",
                    "4082367875863433681332203403145435568316851327593401208105741076214120093531"};
-// A point of the twist outside G2: x = 1, y a square root of 1 + 3/(9 + u); the twist
-// has order r (2p - r), and [r] of this point is not the identity.
-const json twist_x = {"1", "0"};
-const json twist_y = {"18278151005453108793778860132295291098363647455926340152056652516292830556603",
-                      "5912654199736721486680175016176231956195085055698687135131307249486702594212"};
+// Points of the twist outside G2, made by @noble/curves for the curve library's tests.
+json points_outside_g2() {
+  std::ifstream file(quarnel_testing::source_dir() / "bn254" / "testdata" / "vectors.json");
+  return json::parse(file).at("g2").at("outside_subgroup");
+}
 
 quarnel_bn254::Fq fq(const std::string& text) { return *quarnel_bn254::from_decimal<quarnel_bn254::Fq>(text); }
 
@@ -127,7 +129,6 @@ TEST(ParseG2, RejectsInOrder) {
       {json::array({g2_x, {"1", "1e3"}}), "invalid Fq element: 1e3", std::nullopt},
       {json::array({g2_x, {g2_y[1], g2_y[0]}}), "point not on curve or wrong subgroup", VerifierError::InvalidPoint},
       {json::array({{"0", "0"}, {"1", "0"}, {"0", "0"}}), "point not on curve or wrong subgroup", VerifierError::InvalidPoint},
-      {json::array({twist_x, twist_y}), "point not on curve or wrong subgroup", VerifierError::InvalidPoint},
   };
   for (const auto& c : cases) {
     auto point = parse_g2(&c.value);
@@ -138,12 +139,21 @@ TEST(ParseG2, RejectsInOrder) {
 }
 
 TEST(ValidateG2, OnTheTwistIsNotEnough) {
-  const quarnel_bn254::G2Affine outside{{fq("1"), fq("0")}, {fq(twist_y[0]), fq(twist_y[1])}, false};
-  ASSERT_TRUE(outside.is_on_curve());
-  auto rejected = validate_g2(outside);
-  ASSERT_FALSE(rejected);
-  EXPECT_EQ(verifier_error_of(rejected.error()), VerifierError::InvalidPoint);
-  EXPECT_EQ(rejected.error().message(), "point not on curve or wrong subgroup");
+  const json outside_points = points_outside_g2();
+  ASSERT_FALSE(outside_points.empty());
+  for (const json& point : outside_points) {
+    const quarnel_bn254::G2Affine outside{
+        {fq(point[0][0]), fq(point[0][1])}, {fq(point[1][0]), fq(point[1][1])}, false};
+    ASSERT_TRUE(outside.is_on_curve());
+    auto rejected = validate_g2(outside);
+    ASSERT_FALSE(rejected);
+    EXPECT_EQ(verifier_error_of(rejected.error()), VerifierError::InvalidPoint);
+    EXPECT_EQ(rejected.error().chain(), std::vector<std::string>{"point not on curve or wrong subgroup"});
+
+    auto parsed = parse_g2(&point);
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(verifier_error_of(parsed.error()), VerifierError::InvalidPoint);
+  }
   EXPECT_TRUE(validate_g2(quarnel_bn254::g2_generator()));
   EXPECT_TRUE(validate_g2(-quarnel_bn254::g2_generator()));
 }
