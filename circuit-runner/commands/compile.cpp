@@ -7,6 +7,7 @@
 
 #include "circuit-runner/commands/command_spec.hpp"
 #include "common/log.hpp"
+#include "common/paths.hpp"
 #include "common/text_forms.hpp"
 
 namespace quarnel_circuit_runner::commands {
@@ -64,6 +65,8 @@ Result<fs::path> compile_main(const quarnel_shared::CircuitWorkspace& workspace,
                               {quarnel_common::log::path("compile_dry_run", output)});
   }
 
+  // circom starts in another directory than ours, so a relative output would land
+  // elsewhere than the directory created here and the one make runs in.
   CommandSpec circom("circom", circom_work_dir(workspace.templates));
   circom.arg_path(workspace.templates / "main.circom")
       .arg("--r1cs")
@@ -73,7 +76,7 @@ Result<fs::path> compile_main(const quarnel_shared::CircuitWorkspace& workspace,
       .arg("--no_asm")
       .arg("--O2")
       .arg("-o")
-      .arg_path(output);
+      .arg_path(quarnel_common::make_absolute(output));
   if (auto compiled = circom.run(execute); !compiled) return std::unexpected(compiled.error());
 
   CommandSpec make("make", output / "main_c_cpp");
