@@ -56,8 +56,7 @@ Result<std::pair<fs::path, fs::path>> prove(const quarnel_shared::CircuitWorkspa
   if (!path_exists(witness)) return fail("missing required file: " + display_path(witness));
 
   if (execute) {
-    auto created =
-        create_directory_tree(output_dir, "failed to create output directory: " + display_path(output_dir));
+    auto created = create_directory_tree(output_dir, "failed to create output directory: " + display_path(output_dir));
     if (!created) return std::unexpected(std::move(created.error()));
   }
 

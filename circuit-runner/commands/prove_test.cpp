@@ -1,11 +1,11 @@
 // The `prove` subcommand run as a user runs it, with a stand-in prover that shows
 // what reached it and what it found on disk.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "testing/program.hpp"
 #include "testing/search_path.hpp"
@@ -38,9 +38,10 @@ struct ProveTree {
   fs::path record = tmp / "record";
 
   explicit ProveTree(const std::string& prover_outcome = "exit 0\n") {
-    write_script(bin / "rapidsnark", "{ printf '%s\\n' \"$PWD\" \"$@\"; [ -e \"$3\" ] && echo stale-proof; "
-                                     "[ -e \"$4\" ] && echo stale-public; } > '" +
-                                         record.string() + "'\n" + prover_outcome);
+    write_script(bin / "rapidsnark",
+                 "{ printf '%s\\n' \"$PWD\" \"$@\"; [ -e \"$3\" ] && echo stale-proof; "
+                 "[ -e \"$4\" ] && echo stale-public; } > '" +
+                     record.string() + "'\n" + prover_outcome);
   }
 
   void make_inputs() const {
@@ -81,8 +82,8 @@ TEST(ProveDryRun, AnnouncesTheProverAndChangesNothing) {
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(event_fields(run.out),
             (Lines{"prepared command program=\"rapidsnark\" args=[\"" + tree.key.string() + "\", \"" +
-                       tree.witness.string() + "\", \"" + tree.proof.string() + "\", \"" +
-                       tree.public_inputs.string() + "\"] work_dir=" + tree.ws.string() + " execute=false",
+                       tree.witness.string() + "\", \"" + tree.proof.string() + "\", \"" + tree.public_inputs.string() +
+                       "\"] work_dir=" + tree.ws.string() + " execute=false",
                    "proof=" + tree.proof.string() + " public=" + tree.public_inputs.string()}));
   EXPECT_EQ(read_file(tree.proof), "old proof");
   EXPECT_EQ(read_file(tree.public_inputs), "old public");
@@ -117,11 +118,17 @@ TEST(Prove, MissingKeyOrWitnessIsReportedInDryRunAndWhenExecuting) {
     const fs::path missing_zkey = tree.tmp / "nowhere.zkey";
     write_file(tree.tmp / "given.zkey", "key");
     const Case cases[] = {
-        {"no key at the default place", false, {},
+        {"no key at the default place",
+         false,
+         {},
          "missing proving key main_final.zkey; supply --zkey or place it at " + default_key},
-        {"a given key that is missing", true, {"--zkey", missing_zkey.string()},
+        {"a given key that is missing",
+         true,
+         {"--zkey", missing_zkey.string()},
          "missing required file: " + missing_zkey.string()},
-        {"a missing witness", true, {"--zkey", (tree.tmp / "given.zkey").string()},
+        {"a missing witness",
+         true,
+         {"--zkey", (tree.tmp / "given.zkey").string()},
          "missing required file: " + tree.witness.string()},
     };
     for (const Case& c : cases) {
@@ -144,8 +151,8 @@ TEST(Prove, StaleResultsAreGoneBeforeTheProverRunsAndAfterItFails) {
 
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "Error: command failed: \"rapidsnark\"\nstdout: proving went wrong\n\nstderr: \n");
-  EXPECT_EQ(read_file(tree.record), tree.ws.string() + "\n" + tree.key.string() + "\n" + tree.witness.string() +
-                                        "\n" + tree.proof.string() + "\n" + tree.public_inputs.string() + "\n");
+  EXPECT_EQ(read_file(tree.record), tree.ws.string() + "\n" + tree.key.string() + "\n" + tree.witness.string() + "\n" +
+                                        tree.proof.string() + "\n" + tree.public_inputs.string() + "\n");
   EXPECT_FALSE(fs::exists(tree.proof));
   EXPECT_FALSE(fs::exists(tree.public_inputs));
 }
@@ -155,7 +162,8 @@ TEST(Prove, ResultThatCannotBeRemovedStopsBeforeTheProver) {
     bool proof_is_directory;
     std::string message;
   };
-  for (const Case& c : {Case{true, "failed to remove stale proof: "}, Case{false, "failed to remove stale public inputs: "}}) {
+  for (const Case& c :
+       {Case{true, "failed to remove stale proof: "}, Case{false, "failed to remove stale public inputs: "}}) {
     ProveTree tree;
     tree.make_inputs();
     const fs::path blocked = c.proof_is_directory ? tree.proof : tree.public_inputs;
@@ -182,8 +190,8 @@ TEST(Prove, OutputDirectoryThatIsAFile) {
   ProgramRun run = tree.run({}, false);
 
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err,
-            "Error: failed to create output directory: " + tree.proofs.string() + "\n\nCaused by:\n    File exists (os error 17)\n");
+  EXPECT_EQ(run.err, "Error: failed to create output directory: " + tree.proofs.string() +
+                         "\n\nCaused by:\n    File exists (os error 17)\n");
   EXPECT_FALSE(fs::exists(tree.record));
 }
 
@@ -196,9 +204,8 @@ TEST(Prove, RelativePathsReachTheProverUnchanged) {
   write_file(tree.tmp / "k.zkey", "key");
   write_file(tree.tmp / "w.wtns", "witness");
 
-  ProgramRun run =
-      tree.run({"--zkey", "k.zkey", "--witness", "w.wtns", "--output", "out"}, false, tree.path_with_prover(),
-               tree.tmp.path());
+  ProgramRun run = tree.run({"--zkey", "k.zkey", "--witness", "w.wtns", "--output", "out"}, false,
+                            tree.path_with_prover(), tree.tmp.path());
 
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(read_file(tree.record), tree.ws.string() + "\nk.zkey\nw.wtns\nout/proof.json\nout/public.json\n");

@@ -1,11 +1,11 @@
 // The `witness` subcommand run as a user runs it, with stand-in generators where the
 // test needs to see what reached them.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "testing/program.hpp"
 #include "testing/search_path.hpp"
@@ -105,8 +105,10 @@ TEST(WitnessDryRun, NodeRequiresEachPieceOfTheCompiledCircuitInTurn) {
     WitnessTree tree;
     write_file(tree.input, "{}");
     for (const std::string& present : c.present) {
-      if (present.ends_with(".wasm")) write_file(tree.compiled / present, "");
-      else fs::create_directories(tree.compiled / present);
+      if (present.ends_with(".wasm"))
+        write_file(tree.compiled / present, "");
+      else
+        fs::create_directories(tree.compiled / present);
     }
     const fs::path missing = c.missing == "." ? tree.compiled : tree.compiled / c.missing;
 
@@ -152,12 +154,12 @@ TEST(Witness, MissingNativeGeneratorPointsToTheWayToBuildIt) {
     ProgramRun run = tree.run({"witness"}, tree.path_with_node(), false);
 
     const std::string expected =
-        with_makefile ? "cpp witness binary not found at " + tree.generator.string() +
-                            ", but sources exist. Run `make` in " + sources.string() +
-                            " or `cargo run -p quarnel-circuit-runner -- compile` first."
-                      : "cpp witness binary not found at " + tree.generator.string() +
-                            " and no sources exist. Run `cargo run -p quarnel-circuit-runner -- compile` to build "
-                            "circuits first.";
+        with_makefile
+            ? "cpp witness binary not found at " + tree.generator.string() + ", but sources exist. Run `make` in " +
+                  sources.string() + " or `cargo run -p quarnel-circuit-runner -- compile` first."
+            : "cpp witness binary not found at " + tree.generator.string() +
+                  " and no sources exist. Run `cargo run -p quarnel-circuit-runner -- compile` to build "
+                  "circuits first.";
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "Error: " + expected + "\n");
     EXPECT_EQ(run.out, "");
