@@ -1,0 +1,333 @@
+#include "circuit-runner/cli.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "circuit-runner/command_table.hpp"
+#include "circuit-runner/help.hpp"
+#include "common/error.hpp"
+#include "common/text_forms.hpp"
+#include "common/utf8.hpp"
+
+namespace quarnel_circuit_runner {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Rejection = std::unexpected<ParserExit>;
+
+// `subcommand` names the level where parsing stopped (empty: the program), whose usage
+// the message shows.
+Rejection reject(std::string_view message, std::string_view subcommand) {
+  return std::unexpected(ParserExit{usage_error(message, subcommand), ParserExit::Stream::err, 2});
+}
+
+Rejection show(std::string text) { return std::unexpected(ParserExit{std::move(text), ParserExit::Stream::out, 0}); }
+
+std::string in_quotes(std::string_view argument) { return fmt::format("'{}'", quarnel_common::display_form(argument)); }
+
+std::string option_label(const OptionSpec& option) {
+  if (option.kind == ValueKind::flag) return std::string(option.name);
+  return fmt::format("{} <{}>", option.name, option.value_name);
+}
+
+bool looks_like_option(std::string_view argument) { return argument.size() > 1 && argument.front() == '-'; }
+
+bool is_utf8(std::string_view text) {
+  std::size_t invalid_length = 0;
+  return quarnel_common::utf8::valid_prefix_length(text, invalid_length) == text.size();
+}
+
+// CLI11 reads "--name=" as "--name" followed by the next argument, and takes the next
+// argument as a value even when it looks like an option. So every option of a level
+// is split here into its name and its value: a value written after "=" is taken as it
+// stands (empty included), a value given as the next argument only when it does not
+// look like an option. A flag takes no value, and after the subcommand the markers
+// "--" and "++" would let CLI11 hand later arguments back to the program's level.
+std::expected<std::vector<std::string>, ParserExit> split_option_values(std::span<const std::string> args) {
+  std::vector<std::string> split;
+  std::span<const OptionSpec> level = top_level_options();
+  std::string_view subcommand;
+  bool at_top = true;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& argument = args[i];
+    if (argument.starts_with("--") && argument.size() > 2) {
+      const std::size_t equals = argument.find('=');
+      const std::string_view name = std::string_view(argument).substr(0, equals);
+      if (const OptionSpec* option = find_option(level, name)) {
+        if (option->kind == ValueKind::flag) {
+          if (equals != std::string::npos) {
+            return reject(fmt::format("unexpected value {} for '{}' found; no more were expected",
+                                      in_quotes(argument.substr(equals + 1)), name),
+                          subcommand);
+          }
+          split.push_back(argument);
+          continue;
+        }
+        split.emplace_back(name);
+        if (equals != std::string::npos) {
+          split.push_back(argument.substr(equals + 1));
+        } else if (i + 1 < args.size() && !looks_like_option(args[i + 1])) {
+          split.push_back(args[++i]);
+        } else {
+          return reject(
+              fmt::format("a value is required for '{}' but none was supplied", option_label(*option)), subcommand);
+        }
+        continue;
+      }
+    } else if (at_top && !argument.starts_with('-')) {
+      at_top = false;
+      const SubcommandSpec* spec = find_subcommand(argument);
+      level = spec != nullptr ? spec->options : std::span<const OptionSpec>{};
+      if (spec != nullptr || argument == help_subcommand_name) subcommand = argument;
+    } else if (!at_top && argument == "++") {
+      return reject(fmt::format("unexpected argument {} found", in_quotes(argument)), subcommand);
+    } else if (!at_top && argument == "--") {
+      // Nothing positional is declared, so whatever follows is unexpected.
+      if (i + 1 < args.size()) {
+        return reject(fmt::format("unexpected argument {} found", in_quotes(args[i + 1])), subcommand);
+      }
+      continue;
+    }
+    split.push_back(argument);
+  }
+  return split;
+}
+
+void declare_options(CLI::App& app, std::span<const OptionSpec> options) {
+  for (const OptionSpec& option : options) {
+    const std::string name(option.name);
+    CLI::Option* declared = option.kind == ValueKind::flag ? app.add_flag(name) : app.add_option(name);
+    // Every occurrence is kept so that a repeated option can be reported by its name.
+    declared->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  }
+  app.add_flag("-h")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_flag("--help")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+// Unknown arguments are collected rather than thrown, so that the report can tell an
+// unknown subcommand from an unknown option and name the level.
+void declare_command_table(CLI::App& app) {
+  app.set_help_flag();
+  app.allow_extras();
+  app.require_subcommand(0, 1);
+  declare_options(app, top_level_options());
+  app.add_flag("-V,--version")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  for (const SubcommandSpec& spec : subcommand_specs()) {
+    declare_options(*app.add_subcommand(std::string(spec.name), std::string(spec.about)), spec.options);
+  }
+  CLI::App* help = app.add_subcommand(std::string(help_subcommand_name), std::string(help_subcommand_about));
+  declare_options(*help, {});
+  help->add_option("command");
+}
+
+std::size_t count(const CLI::App& app, std::string_view name) { return app.get_option(std::string(name))->count(); }
+
+std::string unexpected_argument(std::string_view argument) {
+  // An unknown "--name=value" is reported by its name.
+  if (argument.starts_with("--")) argument = argument.substr(0, argument.find('='));
+  return fmt::format("unexpected argument {} found", in_quotes(argument));
+}
+
+// Help and version, asked for anywhere they are declared.
+std::optional<ParserExit> requested_text(const CLI::App& app, const CLI::App* selected, const SubcommandSpec* spec) {
+  if (count(app, "-h") > 0 || count(app, "--help") > 0) return ParserExit{program_help(), ParserExit::Stream::out, 0};
+  if (count(app, "--version") > 0) {
+    return ParserExit{fmt::format("{} {}\n", program_name, program_version), ParserExit::Stream::out, 0};
+  }
+  if (selected == nullptr) return std::nullopt;
+  const bool summary = count(*selected, "-h") > 0;
+  if (!summary && count(*selected, "--help") == 0) return std::nullopt;
+  std::string text = spec != nullptr ? subcommand_help(*spec, summary ? HelpDepth::summary : HelpDepth::full)
+                                     : help_subcommand_help();
+  return ParserExit{std::move(text), ParserExit::Stream::out, 0};
+}
+
+std::optional<Rejection> check_arguments(const CLI::App& app, const CLI::App* selected) {
+  const std::vector<std::string> top_extras = app.remaining();
+  if (!top_extras.empty()) {
+    const std::string& first = top_extras.front();
+    if (first.starts_with('-')) return reject(unexpected_argument(first), "");
+    return reject(fmt::format("unrecognized subcommand {}", in_quotes(first)), "");
+  }
+  if (selected != nullptr) {
+    const std::vector<std::string> extras = selected->remaining();
+    if (!extras.empty()) return reject(unexpected_argument(extras.front()), selected->get_name());
+  }
+  return std::nullopt;
+}
+
+std::optional<Rejection> check_repeats(const CLI::App& app, std::span<const OptionSpec> options,
+                                       std::string_view subcommand) {
+  for (const OptionSpec& option : options) {
+    if (count(app, option.name) > 1) {
+      return reject(fmt::format("the argument '{}' cannot be used multiple times", option_label(option)), subcommand);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Rejection> check_values(const CLI::App& app, std::span<const OptionSpec> options,
+                                      std::string_view subcommand) {
+  for (const OptionSpec& option : options) {
+    if (option.kind == ValueKind::flag || count(app, option.name) == 0) continue;
+    const std::string& value = app.get_option(std::string(option.name))->results().front();
+    if (option.kind == ValueKind::path && value.empty()) {
+      return reject(fmt::format("a value is required for '{}' but none was supplied", option_label(option)),
+                    subcommand);
+    }
+    if (option.kind == ValueKind::path) continue;
+    if (!is_utf8(value)) {
+      return reject(fmt::format("invalid value {} for '{}': not valid UTF-8", in_quotes(value), option_label(option)),
+                    subcommand);
+    }
+    if (option.kind != ValueKind::choice ||
+        std::ranges::find(option.possible_values, std::string_view(value), &PossibleValue::name) !=
+            option.possible_values.end()) {
+      continue;
+    }
+    std::vector<std::string_view> names;
+    std::string similar;
+    for (const PossibleValue& possible : option.possible_values) {
+      names.push_back(possible.name);
+      auto same_letter = [](char a, char b) { return std::tolower(a) == std::tolower(b); };
+      if (std::ranges::equal(possible.name, value, same_letter)) {
+        similar = fmt::format("\n\n  tip: a similar value exists: '{}'", possible.name);
+      }
+    }
+    return reject(fmt::format("invalid value {} for '{}'\n  [possible values: {}]{}", in_quotes(value),
+                              option_label(option), fmt::join(names, ", "), similar),
+                  subcommand);
+  }
+  return std::nullopt;
+}
+
+// The values of one level, read after they passed the checks above.
+class LevelValues {
+ public:
+  LevelValues(const CLI::App& app, std::span<const OptionSpec> options) : app_(app), options_(options) {}
+
+  std::optional<std::string> given(std::string_view name) const {
+    const std::vector<std::string>& results = app_.get_option(std::string(name))->results();
+    if (results.empty()) return std::nullopt;
+    return results.front();
+  }
+  fs::path path(std::string_view name) const {
+    return given(name).value_or(std::string(spec(name).default_value));
+  }
+  std::optional<fs::path> optional_path(std::string_view name) const {
+    if (auto value = given(name)) return fs::path(*value);
+    return std::nullopt;
+  }
+  std::optional<std::string> optional_text(std::string_view name) const { return given(name); }
+  bool flag(std::string_view name) const { return count(app_, name) > 0; }
+  template <class Enum>
+  Enum choice(std::string_view name) const {
+    const OptionSpec& option = spec(name);
+    const std::string value = given(name).value_or(std::string(option.default_value));
+    auto found = std::ranges::find(option.possible_values, std::string_view(value), &PossibleValue::name);
+    return static_cast<Enum>(found - option.possible_values.begin());
+  }
+
+ private:
+  const OptionSpec& spec(std::string_view name) const {
+    const OptionSpec* option = find_option(options_, name);
+    if (option == nullptr) quarnel_common::internal_fault(fmt::format("option {} is not in the command table", name));
+    return *option;
+  }
+
+  const CLI::App& app_;
+  std::span<const OptionSpec> options_;
+};
+
+CommandKind read_command(std::string_view name, const LevelValues& values) {
+  using commands::WitnessBackend;
+  if (name == "sample-input") return SampleInput{values.choice<InputBackend>("--backend")};
+  if (name == "check") return Check{};
+  if (name == "compile") return Compile{values.optional_path("--output")};
+  if (name == "prove") {
+    return Prove{values.optional_path("--zkey"), values.optional_path("--witness"), values.optional_path("--output")};
+  }
+  if (name == "verify") {
+    return Verify{values.optional_path("--verification-key"), values.optional_path("--public"),
+                  values.optional_path("--proof"), values.choice<VerifyBackend>("--backend")};
+  }
+  if (name == "setup") {
+    return Setup{values.optional_path("--ptau"), values.optional_text("--contributor"), values.flag("--force")};
+  }
+  if (name == "witness") {
+    return Witness{values.optional_path("--input"), values.optional_path("--output"),
+                   values.choice<WitnessBackend>("--backend")};
+  }
+  if (name == "generate-key") return GenerateKey{values.optional_path("--ptau"), values.optional_text("--contributor")};
+  if (name == "package-circuit") {
+    return PackageCircuit{values.path("--output"), values.path("--version-file"),
+                          values.optional_text("--source-commit"), values.flag("--allow-dirty")};
+  }
+  quarnel_common::internal_fault(fmt::format("subcommand {} has no reader", name));
+}
+
+std::string subcommand_list() {
+  std::vector<std::string_view> names;
+  for (const SubcommandSpec& spec : subcommand_specs()) names.push_back(spec.name);
+  names.push_back(help_subcommand_name);
+  return fmt::format("{}", fmt::join(names, ", "));
+}
+
+// The `help` subcommand: the program's help, or the full help of the subcommand named.
+Rejection answer_help_subcommand(const CLI::App& help) {
+  const std::vector<std::string>& named = help.get_option("command")->results();
+  if (named.empty()) return show(program_help());
+  if (named.front() == help_subcommand_name) return show(help_subcommand_help());
+  const SubcommandSpec* spec = find_subcommand(named.front());
+  if (spec == nullptr) return reject(fmt::format("unrecognized subcommand {}", in_quotes(named.front())), "help");
+  return show(subcommand_help(*spec, HelpDepth::full));
+}
+
+}  // namespace
+
+std::expected<Cli, ParserExit> parse_command_line(std::span<const std::string> args) {
+  if (args.size() <= 1) return std::unexpected(ParserExit{program_help(), ParserExit::Stream::err, 2});
+
+  auto split = split_option_values(args.subspan(1));
+  if (!split) return std::unexpected(std::move(split.error()));
+
+  CLI::App app{std::string(program_about), std::string(program_name)};
+  declare_command_table(app);
+  try {
+    app.parse(std::vector<std::string>(split->rbegin(), split->rend()));
+  } catch (const CLI::ParseError& error) {
+    return reject(error.what(), "");
+  }
+
+  const std::vector<CLI::App*> chosen = app.get_subcommands();
+  const CLI::App* selected = chosen.empty() ? nullptr : chosen.front();
+  const std::string subcommand = selected != nullptr ? selected->get_name() : "";
+  const SubcommandSpec* spec = find_subcommand(subcommand);
+  const std::span<const OptionSpec> options = spec != nullptr ? spec->options : std::span<const OptionSpec>{};
+
+  if (auto text = requested_text(app, selected, spec)) return std::unexpected(std::move(*text));
+  if (auto rejected = check_arguments(app, selected)) return *rejected;
+  if (auto rejected = check_repeats(app, top_level_options(), "")) return *rejected;
+  if (selected == nullptr) {
+    return reject(fmt::format("'{}' requires a subcommand but one was not provided\n  [subcommands: {}]", program_name,
+                              subcommand_list()),
+                  "");
+  }
+  if (auto rejected = check_repeats(*selected, options, subcommand)) return *rejected;
+  if (auto rejected = check_values(app, top_level_options(), "")) return *rejected;
+  if (auto rejected = check_values(*selected, options, subcommand)) return *rejected;
+  if (spec == nullptr) return answer_help_subcommand(*selected);
+
+  const LevelValues top(app, top_level_options());
+  return Cli{top.path("--workspace"), top.path("--templates"), top.path("--artifacts"), top.flag("--dry-run"),
+             read_command(subcommand, LevelValues(*selected, options))};
+}
+
+}  // namespace quarnel_circuit_runner
