@@ -44,60 +44,83 @@ bool is_utf8(std::string_view text) {
   return quarnel_common::utf8::valid_prefix_length(text, invalid_length) == text.size();
 }
 
-// CLI11 reads "--name=" as "--name" followed by the next argument, and takes the next
-// argument as a value even when it looks like an option. So every option of a level
-// is split here into its name and its value: a value written after "=" is taken as it
-// stands (empty included), a value given as the next argument only when it does not
-// look like an option. A flag takes no value, and after the subcommand the markers
-// "--" and "++" would let CLI11 hand later arguments back to the program's level.
-std::expected<std::vector<std::string>, ParserExit> split_option_values(std::span<const std::string> args) {
-  std::vector<std::string> split;
+// The arguments as CLI11 is to see them, and the report of the argument where they
+// were cut off when CLI11 would not give it by itself.
+struct PreparedArguments {
+  std::vector<std::string> args;
+  std::optional<Rejection> stopped;
+};
+
+bool is_help_or_version(std::string_view argument, bool at_top) {
+  return argument == "-h" || argument == "--help" || (at_top && (argument == "-V" || argument == "--version"));
+}
+
+// CLI11 reads "--name=" as "--name" followed by the next argument, takes the next
+// argument as a value even when it looks like an option, and after a subcommand reads
+// "--" and "++" as markers that hand the rest back to the program's level. So every
+// option is split here into its name and its value: a value written after "=" is
+// taken as it stands (empty included), one given as the next argument only when it
+// does not look like an option. The arguments are cut off after the first one that is
+// wrong where it stands, so that the report names the first fault, as it would read
+// from left to right.
+PreparedArguments prepare_arguments(std::span<const std::string> args) {
+  PreparedArguments prepared;
+  std::vector<std::string>& kept = prepared.args;
   std::span<const OptionSpec> level = top_level_options();
   std::string_view subcommand;
   bool at_top = true;
+  bool topic_given = false;  // the one argument of `help`
+  auto stop = [&](const std::string& message) {
+    prepared.stopped = reject(message, subcommand);
+    return prepared;
+  };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& argument = args[i];
-    if (argument.starts_with("--") && argument.size() > 2) {
-      const std::size_t equals = argument.find('=');
-      const std::string_view name = std::string_view(argument).substr(0, equals);
-      if (const OptionSpec* option = find_option(level, name)) {
-        if (option->kind == ValueKind::flag) {
-          if (equals != std::string::npos) {
-            return reject(fmt::format("unexpected value {} for '{}' found; no more were expected",
-                                      in_quotes(argument.substr(equals + 1)), name),
-                          subcommand);
-          }
-          split.push_back(argument);
-          continue;
-        }
-        split.emplace_back(name);
-        if (equals != std::string::npos) {
-          split.push_back(argument.substr(equals + 1));
-        } else if (i + 1 < args.size() && !looks_like_option(args[i + 1])) {
-          split.push_back(args[++i]);
-        } else {
-          return reject(
-              fmt::format("a value is required for '{}' but none was supplied", option_label(*option)), subcommand);
-        }
-        continue;
+    const std::size_t equals = argument.find('=');
+    const OptionSpec* option =
+        argument.starts_with("--") ? find_option(level, std::string_view(argument).substr(0, equals)) : nullptr;
+    if (option != nullptr && option->kind == ValueKind::flag) {
+      if (equals != std::string::npos) {
+        return stop(fmt::format("unexpected value {} for '{}' found; no more were expected",
+                                in_quotes(argument.substr(equals + 1)), option->name));
       }
+      kept.push_back(argument);
+    } else if (option != nullptr) {
+      std::string value;
+      if (equals != std::string::npos) {
+        value = argument.substr(equals + 1);
+      } else if (i + 1 < args.size() && !looks_like_option(args[i + 1])) {
+        value = args[++i];
+      } else {
+        return stop(fmt::format("a value is required for '{}' but none was supplied", option_label(*option)));
+      }
+      kept.emplace_back(option->name);
+      kept.push_back(std::move(value));
+    } else if (is_help_or_version(argument, at_top)) {
+      kept.push_back(argument);
     } else if (at_top && !argument.starts_with('-')) {
-      at_top = false;
+      kept.push_back(argument);
       const SubcommandSpec* spec = find_subcommand(argument);
+      // An unknown subcommand is reported by its name; nothing after it matters.
+      if (spec == nullptr && argument != help_subcommand_name) return prepared;
+      at_top = false;
       level = spec != nullptr ? spec->options : std::span<const OptionSpec>{};
-      if (spec != nullptr || argument == help_subcommand_name) subcommand = argument;
-    } else if (!at_top && argument == "++") {
-      return reject(fmt::format("unexpected argument {} found", in_quotes(argument)), subcommand);
-    } else if (!at_top && argument == "--") {
-      // Nothing positional is declared, so whatever follows is unexpected.
-      if (i + 1 < args.size()) {
-        return reject(fmt::format("unexpected argument {} found", in_quotes(args[i + 1])), subcommand);
-      }
-      continue;
+      subcommand = argument;
+    } else if (!at_top && argument == "--" && i + 1 == args.size()) {
+      // A final "--" ends the options with nothing after it.
+    } else if (!at_top && (argument == "--" || argument == "++")) {
+      // Nothing positional is declared, so whatever follows "--" is unexpected.
+      return stop(fmt::format("unexpected argument {} found", in_quotes(argument == "++" ? argument : args[i + 1])));
+    } else if (subcommand == help_subcommand_name && !topic_given && !argument.starts_with('-')) {
+      topic_given = true;
+      kept.push_back(argument);
+    } else {
+      // Unexpected here; CLI11 collects it and the report names it.
+      kept.push_back(argument);
+      return prepared;
     }
-    split.push_back(argument);
   }
-  return split;
+  return prepared;
 }
 
 void declare_options(CLI::App& app, std::span<const OptionSpec> options) {
@@ -295,13 +318,12 @@ Rejection answer_help_subcommand(const CLI::App& help) {
 std::expected<Cli, ParserExit> parse_command_line(std::span<const std::string> args) {
   if (args.size() <= 1) return std::unexpected(ParserExit{program_help(), ParserExit::Stream::err, 2});
 
-  auto split = split_option_values(args.subspan(1));
-  if (!split) return std::unexpected(std::move(split.error()));
+  const PreparedArguments prepared = prepare_arguments(args.subspan(1));
 
   CLI::App app{std::string(program_about), std::string(program_name)};
   declare_command_table(app);
   try {
-    app.parse(std::vector<std::string>(split->rbegin(), split->rend()));
+    app.parse(std::vector<std::string>(prepared.args.rbegin(), prepared.args.rend()));
   } catch (const CLI::ParseError& error) {
     return reject(error.what(), "");
   }
@@ -313,16 +335,20 @@ std::expected<Cli, ParserExit> parse_command_line(std::span<const std::string> a
   const std::span<const OptionSpec> options = spec != nullptr ? spec->options : std::span<const OptionSpec>{};
 
   if (auto text = requested_text(app, selected, spec)) return std::unexpected(std::move(*text));
-  if (auto rejected = check_arguments(app, selected)) return *rejected;
   if (auto rejected = check_repeats(app, top_level_options(), "")) return *rejected;
+  if (auto rejected = check_values(app, top_level_options(), "")) return *rejected;
+  if (selected != nullptr) {
+    if (auto rejected = check_repeats(*selected, options, subcommand)) return *rejected;
+    if (auto rejected = check_values(*selected, options, subcommand)) return *rejected;
+  }
+  // The arguments end where the first unexpected one stands.
+  if (auto rejected = check_arguments(app, selected)) return *rejected;
+  if (prepared.stopped) return *prepared.stopped;
   if (selected == nullptr) {
     return reject(fmt::format("'{}' requires a subcommand but one was not provided\n  [subcommands: {}]", program_name,
                               subcommand_list()),
                   "");
   }
-  if (auto rejected = check_repeats(*selected, options, subcommand)) return *rejected;
-  if (auto rejected = check_values(app, top_level_options(), "")) return *rejected;
-  if (auto rejected = check_values(*selected, options, subcommand)) return *rejected;
   if (spec == nullptr) return answer_help_subcommand(*selected);
 
   const LevelValues top(app, top_level_options());

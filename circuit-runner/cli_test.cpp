@@ -11,6 +11,9 @@
 namespace quarnel_circuit_runner {
 namespace {
 
+// Inside a test body, `Setup` names GoogleTest's own member.
+using SetupRecord = quarnel_circuit_runner::Setup;
+
 std::expected<Cli, ParserExit> parse(std::initializer_list<std::string> words) {
   std::vector<std::string> args{"quarnel-circuit-runner"};
   args.insert(args.end(), words);
@@ -81,7 +84,8 @@ TEST(CommandLine, OptionalPathsAbsentUnlessGiven) {
   EXPECT_FALSE(verify.public_inputs);
   EXPECT_FALSE(verify.proof);
 
-  const Verify given = parsed<Verify>({"verify", "--proof", "p.json", "--public", "pub.json", "--verification-key", "vk"});
+  const Verify given =
+      parsed<Verify>({"verify", "--proof", "p.json", "--public", "pub.json", "--verification-key", "vk"});
   EXPECT_EQ(given.proof, std::filesystem::path("p.json"));
   EXPECT_EQ(given.public_inputs, std::filesystem::path("pub.json"));
   EXPECT_EQ(given.verification_key, std::filesystem::path("vk"));
@@ -111,12 +115,12 @@ TEST(CommandLine, PackageCircuitDefaultsAndEmptySourceCommit) {
 }
 
 TEST(CommandLine, SetupAndGenerateKeyValues) {
-  const quarnel_circuit_runner::Setup defaults = parsed<quarnel_circuit_runner::Setup>({"setup"});
+  const SetupRecord defaults = parsed<SetupRecord>({"setup"});
   EXPECT_FALSE(defaults.ptau);
   EXPECT_FALSE(defaults.contributor);
   EXPECT_FALSE(defaults.force);
 
-  const quarnel_circuit_runner::Setup given = parsed<quarnel_circuit_runner::Setup>({"setup", "--contributor", "", "--force", "--ptau", "p.ptau"});
+  const SetupRecord given = parsed<SetupRecord>({"setup", "--contributor", "", "--force", "--ptau", "p.ptau"});
   EXPECT_EQ(given.contributor, std::optional<std::string>(""));
   EXPECT_TRUE(given.force);
   EXPECT_EQ(given.ptau, std::filesystem::path("p.ptau"));
@@ -128,7 +132,8 @@ TEST(CommandLine, SetupAndGenerateKeyValues) {
 
 // Values that CLI11 would otherwise read its own way arrive exactly as typed.
 TEST(CommandLine, ValuesArriveAsTyped) {
-  EXPECT_EQ(parsed<quarnel_circuit_runner::Setup>({"setup", "--contributor", "[a,b]"}).contributor, std::optional<std::string>("[a,b]"));
+  EXPECT_EQ(parsed<SetupRecord>({"setup", "--contributor", "[a,b]"}).contributor,
+            std::optional<std::string>("[a,b]"));
   EXPECT_EQ(parsed<Compile>({"compile", "--output", "a,b"}).output, std::filesystem::path("a,b"));
   EXPECT_EQ(parsed<Compile>({"compile", "--output=-x"}).output, std::filesystem::path("-x"));
   EXPECT_EQ(parsed<Compile>({"compile", "--output", "-"}).output, std::filesystem::path("-"));

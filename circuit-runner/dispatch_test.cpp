@@ -140,7 +140,8 @@ TEST(ResultEvents, MessagesAndFieldsInOrder) {
   EXPECT_EQ(fields_of(setup_event("/a/proving/main_final.zkey", "/a/verifying/verification_key.json")),
             "setup_proving_key=/a/proving/main_final.zkey setup_verifying_key=/a/verifying/verification_key.json");
   EXPECT_EQ(fields_of(generate_key_event("pk", "vk")), "generate_key_proving_key=pk generate_key_verifying_key=vk");
-  EXPECT_EQ(fields_of(package_event("/d/circuit-v1.2.tar.gz")), "circuit release packaged archive=/d/circuit-v1.2.tar.gz");
+  EXPECT_EQ(fields_of(package_event("/d/circuit-v1.2.tar.gz")),
+            "circuit release packaged archive=/d/circuit-v1.2.tar.gz");
 }
 
 TEST(ResultEvents, PathsInDisplayForm) {

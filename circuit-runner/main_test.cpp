@@ -125,7 +125,8 @@ TEST(Program, SubcommandHelp) {
   const ProgramRun package = run_runner({"package-circuit", "-h"});
   EXPECT_EQ(help_line(package.out, "--output"),
             "--output <PATH> Output directory for the archive, manifest.json, and .sha256 file [default: dist]");
-  EXPECT_EQ(help_line(package.out, "--version-file"), "--version-file <PATH> Circuit version file [default: circom/VERSION]");
+  EXPECT_EQ(help_line(package.out, "--version-file"),
+            "--version-file <PATH> Circuit version file [default: circom/VERSION]");
   EXPECT_EQ(help_line(package.out, "--source-commit"),
             "--source-commit <SOURCE_COMMIT> Override the recorded source commit (default: `git rev-parse HEAD`)");
   EXPECT_EQ(help_line(package.out, "--allow-dirty"),
@@ -177,6 +178,9 @@ TEST(Program, RejectedCommandLines) {
       {{"frobnicate"}, "error: unrecognized subcommand 'frobnicate'\n"},
       {{"Check"}, "error: unrecognized subcommand 'Check'\n"},
       {{"help", "nope"}, "error: unrecognized subcommand 'nope'\n"},
+      {{"frobnicate", "--workspace"}, "error: unrecognized subcommand 'frobnicate'\n"},
+      {{"check", "--bogus", "--help"}, "error: unexpected argument '--bogus' found\n"},
+      {{"help", "++", "--workspace="}, "error: unexpected argument '++' found\n"},
       {{"check", "--dry-run"}, "error: unexpected argument '--dry-run' found\n"},
       {{"--output", "x", "compile"}, "error: unexpected argument '--output' found\n"},
       {{"--bogus", "check"}, "error: unexpected argument '--bogus' found\n"},
@@ -185,7 +189,8 @@ TEST(Program, RejectedCommandLines) {
       {{"check", "--", "--dry-run"}, "error: unexpected argument '--dry-run' found\n"},
       {{"check", "++"}, "error: unexpected argument '++' found\n"},
       {{"--workspace"}, "error: a value is required for '--workspace <PATH>' but none was supplied\n"},
-      {{"prove", "--output", "--zkey", "k"}, "error: a value is required for '--output <OUTPUT>' but none was supplied\n"},
+      {{"prove", "--output", "--zkey", "k"},
+       "error: a value is required for '--output <OUTPUT>' but none was supplied\n"},
       {{"compile", "--output", "-x"}, "error: a value is required for '--output <OUTPUT>' but none was supplied\n"},
       {{"--workspace", "", "check"}, "error: a value is required for '--workspace <PATH>' but none was supplied\n"},
       {{"--workspace=", "check"}, "error: a value is required for '--workspace <PATH>' but none was supplied\n"},
@@ -201,7 +206,8 @@ TEST(Program, RejectedCommandLines) {
       {{"--dry-run", "--dry-run", "check"}, "error: the argument '--dry-run' cannot be used multiple times\n"},
       {{"--workspace", "w", "--workspace", "w", "check"},
        "error: the argument '--workspace <PATH>' cannot be used multiple times\n"},
-      {{"compile", "--output", "a", "--output=b"}, "error: the argument '--output <OUTPUT>' cannot be used multiple times\n"},
+      {{"compile", "--output", "a", "--output=b"},
+       "error: the argument '--output <OUTPUT>' cannot be used multiple times\n"},
       {{"setup", "--force", "--force"}, "error: the argument '--force' cannot be used multiple times\n"},
       {{"setup", "--force=yes"}, "error: unexpected value 'yes' for '--force' found; no more were expected\n"},
   };
