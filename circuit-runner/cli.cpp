@@ -196,37 +196,40 @@ std::optional<Rejection> check_repeats(const CLI::App& app, std::span<const Opti
   return std::nullopt;
 }
 
+// What is wrong with the value given to `option`, if anything.
+std::optional<std::string> value_fault(const OptionSpec& option, const std::string& value) {
+  if (option.kind == ValueKind::flag) return std::nullopt;
+  if (option.kind == ValueKind::path) {
+    if (!value.empty()) return std::nullopt;
+    return fmt::format("a value is required for '{}' but none was supplied", option_label(option));
+  }
+  if (!is_utf8(value)) {
+    return fmt::format("invalid value {} for '{}': not valid UTF-8", in_quotes(value), option_label(option));
+  }
+  if (option.kind == ValueKind::text) return std::nullopt;
+
+  std::vector<std::string_view> names;
+  std::string similar;
+  auto same_letter = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  };
+  for (const PossibleValue& possible : option.possible_values) {
+    if (possible.name == value) return std::nullopt;
+    names.push_back(possible.name);
+    if (std::ranges::equal(possible.name, value, same_letter)) {
+      similar = fmt::format("\n\n  tip: a similar value exists: '{}'", possible.name);
+    }
+  }
+  return fmt::format("invalid value {} for '{}'\n  [possible values: {}]{}", in_quotes(value), option_label(option),
+                     fmt::join(names, ", "), similar);
+}
+
 std::optional<Rejection> check_values(const CLI::App& app, std::span<const OptionSpec> options,
                                       std::string_view subcommand) {
   for (const OptionSpec& option : options) {
-    if (option.kind == ValueKind::flag || count(app, option.name) == 0) continue;
-    const std::string& value = app.get_option(std::string(option.name))->results().front();
-    if (option.kind == ValueKind::path && value.empty()) {
-      return reject(fmt::format("a value is required for '{}' but none was supplied", option_label(option)),
-                    subcommand);
+    for (const std::string& value : app.get_option(std::string(option.name))->results()) {
+      if (auto fault = value_fault(option, value)) return reject(*fault, subcommand);
     }
-    if (option.kind == ValueKind::path) continue;
-    if (!is_utf8(value)) {
-      return reject(fmt::format("invalid value {} for '{}': not valid UTF-8", in_quotes(value), option_label(option)),
-                    subcommand);
-    }
-    if (option.kind != ValueKind::choice ||
-        std::ranges::find(option.possible_values, std::string_view(value), &PossibleValue::name) !=
-            option.possible_values.end()) {
-      continue;
-    }
-    std::vector<std::string_view> names;
-    std::string similar;
-    for (const PossibleValue& possible : option.possible_values) {
-      names.push_back(possible.name);
-      auto same_letter = [](char a, char b) { return std::tolower(a) == std::tolower(b); };
-      if (std::ranges::equal(possible.name, value, same_letter)) {
-        similar = fmt::format("\n\n  tip: a similar value exists: '{}'", possible.name);
-      }
-    }
-    return reject(fmt::format("invalid value {} for '{}'\n  [possible values: {}]{}", in_quotes(value),
-                              option_label(option), fmt::join(names, ", "), similar),
-                  subcommand);
   }
   return std::nullopt;
 }
