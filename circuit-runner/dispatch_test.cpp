@@ -1,7 +1,10 @@
 #include "circuit-runner/dispatch.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include "circuit-runner/result_events.hpp"
 #include "testing/program.hpp"
@@ -146,6 +149,46 @@ TEST(ResultEvents, MessagesAndFieldsInOrder) {
 
 TEST(ResultEvents, PathsInDisplayForm) {
   EXPECT_EQ(fields_of(witness_event("/a b/\"w\"\xff.wtns")), "witness generated witness=/a b/\"w\"\xEF\xBF\xBD.wtns");
+}
+
+
+// The result event as a fresh process writes it after installing the log output with
+// NO_COLOR set to `no_color` (or unset).
+std::string written_by_child(const std::optional<std::string>& no_color) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return "(no pipe)";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipe_ends[1], STDOUT_FILENO);
+    ::close(pipe_ends[0]);
+    if (no_color) ::setenv("NO_COLOR", no_color->c_str(), 1);
+    else ::unsetenv("NO_COLOR");
+    quarnel_common::log::install();
+    write_info(compile_event("/work/artifacts/circuits/main"));
+    ::_exit(0);
+  }
+  ::close(pipe_ends[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) out.append(buffer, std::size_t(got));
+  ::close(pipe_ends[0]);
+  ::waitpid(child, nullptr, 0);
+  return out;
+}
+
+TEST(ResultEvents, StyledUnlessNoColorHoldsAValue) {
+  const std::string plain = written_by_child("1");
+  EXPECT_EQ(quarnel_testing::event_fields(plain),
+            std::vector<std::string>{"compile_output=/work/artifacts/circuits/main"});
+  EXPECT_EQ(plain.find('\x1b'), std::string::npos) << plain;
+
+  for (const std::optional<std::string>& no_color :
+       {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("\xff")}) {
+    const std::string styled = written_by_child(no_color);
+    const std::string expected_end =
+        "\x1b[32m INFO\x1b[0m \x1b[3mcompile_output\x1b[0m\x1b[2m=\x1b[0m/work/artifacts/circuits/main\n";
+    EXPECT_TRUE(styled.ends_with(expected_end)) << styled;
+  }
 }
 
 }  // namespace
