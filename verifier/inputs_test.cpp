@@ -195,6 +195,15 @@ TEST(LoadVerificationKey, ReadsTheTrimmedFile) {
   EXPECT_EQ(trailing.error().chain(),
             Chain{"trailing characters at line 1 column " + std::to_string(base_key().dump().size() + 1)});
 
+  for (const std::string& nothing : {std::string(), std::string("\0\0", 2), std::string(" \n\t\0", 4)}) {
+    quarnel_testing::write_file(dir / "vk.json", nothing);
+    auto empty = quarnel_verifier::load_verification_key(dir / "vk.json");
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.error().chain(),
+              Chain{"[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing "
+                    "value - unexpected end of input; expected '[', '{', or a literal"});
+  }
+
   auto missing = quarnel_verifier::load_verification_key(dir / "absent.json");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().chain(), Chain{"No such file or directory (os error 2)"});
