@@ -35,6 +35,13 @@ TEST(RsaSign, MatchesTheOpensslTool) {
   }
 }
 
+// A key the PKCS #1 signer cannot use stands in for a failing signing library.
+TEST(RsaSignDeathTest, LibraryFailureIsAnInternalFault) {
+  RsaPrivateKey not_rsa(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
+  ASSERT_TRUE(not_rsa);
+  EXPECT_EXIT(rsa_sign(not_rsa, text_bytes("message")), testing::ExitedWithCode(101), "signature operation failed");
+}
+
 TEST(RsaPrivateComponents, RejectsInconsistentKeys) {
   const std::string d(rsa_test_key::private_exponent);
   const std::string p(rsa_test_key::first_prime);
