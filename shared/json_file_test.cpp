@@ -60,7 +60,7 @@ TEST(WriteJsonFile, NestedObjectsEmptyContainersAndInsertionOrder) {
             "}");
 }
 
-// The escaping rules of serde_json: only the quote, the backslash and the control
+// Escaped are only the quote, the backslash and the control
 // characters, with \u00xx in lowercase; "/", DEL and non-ASCII stay as they are.
 TEST(WriteJsonFile, StringEscaping) {
   const std::pair<std::string, std::string> cases[] = {

@@ -15,7 +15,7 @@ using quarnel_common::Result;
 
 namespace {
 
-// serde_json's compact form: no white space, members in insertion order.
+// The compact form that is signed: no white space, members in insertion order.
 Result<std::string> compact_json(const nlohmann::ordered_json& value) {
   try {
     return value.dump();
