@@ -43,8 +43,9 @@ TEST(DecimalToFq, ReducesModuloP) {
 }
 
 TEST(DecimalToFq, RejectsAnythingButOneSignAndDigits) {
-  for (const std::string& text : std::vector<std::string>{"", "-", "+", "-+5", "+-5", "++5", "--5", "_5", "-_5", " 5", "5 ", "0x5", "5.0", "5e0",
-                           "５", "5\n", "five", std::string("5\0", 2)}) {
+  for (const std::string& text :
+       std::vector<std::string>{"", "-", "+", "-+5", "+-5", "++5", "--5", "_5", "-_5", " 5", "5 ", "0x5", "5.0", "5e0",
+                                "５", "5\n", "five", std::string("5\0", 2)}) {
     auto value = decimal_to_fq(text);
     ASSERT_FALSE(value) << text;
     EXPECT_EQ(value.error().message(), "invalid Fq element: " + text);
@@ -78,11 +79,12 @@ TEST(PublicInput, AcceptsEveryWritingOfAnIntegerBelowR) {
 // A value at or above r, or a negative one, would be reduced to one that a proof for
 // another public value also proves; such texts are refused, not reduced.
 TEST(PublicInput, RefusesValuesOutsideZeroToRMinusOne) {
-  for (const std::string& text : std::vector<std::string>{r, "0" + r, "2188824287183927522224640574525727508854836440041603434369820418657580849561_7",
-                           "21888242871839275222246405745257275088548364400416034343698204186575808495618",
-                           "99999999999999999999999999999999999999999999999999999999999999999999999999999",
-                           "100000000000000000000000000000000000000000000000000000000000000000000000000000", p,
-                           "-1", "-" + r_minus_1, "-" + r, "", "+", "-", "x", "1 ", "0x1", "1.0", "_1"}) {
+  for (const std::string& text : std::vector<std::string>{
+           r, "0" + r, "2188824287183927522224640574525727508854836440041603434369820418657580849561_7",
+           "21888242871839275222246405745257275088548364400416034343698204186575808495618",
+           "99999999999999999999999999999999999999999999999999999999999999999999999999999",
+           "100000000000000000000000000000000000000000000000000000000000000000000000000000", p, "-1", "-" + r_minus_1,
+           "-" + r, "", "+", "-", "x", "1 ", "0x1", "1.0", "_1"}) {
     auto value = decimal_to_public_input(text);
     ASSERT_FALSE(value) << text;
     EXPECT_EQ(value.error().message(), "invalid Fr element: " + text);

@@ -32,10 +32,8 @@ quarnel_common::Result<bool> verify(const VerificationKey& key, std::span<const 
   const auto gamma = quarnel_bn254::prepare_g2(key.gamma);
   const auto delta = quarnel_bn254::prepare_g2(key.delta);
   const auto beta = quarnel_bn254::prepare_g2(key.beta);
-  const std::array<MillerTerm, 4> terms{{{proof.a, b},
-                                         {minus_input_combination, gamma},
-                                         {minus_c, delta},
-                                         {minus_alpha, beta}}};
+  const std::array<MillerTerm, 4> terms{
+      {{proof.a, b}, {minus_input_combination, gamma}, {minus_c, delta}, {minus_alpha, beta}}};
   const std::optional<Fq12> product = quarnel_bn254::final_exponentiation(quarnel_bn254::multi_miller_loop(terms));
   if (!product) return quarnel_common::fail("verification failed: encountered an identity element in the CRS");
   return *product == Fq12::one();

@@ -100,7 +100,8 @@ TEST(Groth16Verify, InputCountMustFitTheKey) {
     ASSERT_FALSE(result) << wrong.size();
     EXPECT_EQ(result.error().chain(), std::vector<std::string>{"verification failed: malformed verifying key"});
   }
-  auto extra = quarnel_verifier::verify(key_of("no_public"), std::vector<Fr>{Fr::zero()}, proof_of("no_public", "only"));
+  auto extra =
+      quarnel_verifier::verify(key_of("no_public"), std::vector<Fr>{Fr::zero()}, proof_of("no_public", "only"));
   ASSERT_FALSE(extra);
   EXPECT_EQ(extra.error().message(), "verification failed: malformed verifying key");
 }
@@ -111,8 +112,7 @@ TEST(Groth16Verify, KeyWithoutInputsTakesExactlyNone) {
   VerificationKey key = key_of("three_inputs");
   const Groth16Proof proof = proof_of("three_inputs", "small");
   const std::vector<Fr> inputs = inputs_of("three_inputs", "small");
-  const auto folded =
-      (quarnel_bn254::multi_scalar_sum(std::span(key.ic).subspan(1), inputs) + key.ic[0]).to_affine();
+  const auto folded = (quarnel_bn254::multi_scalar_sum(std::span(key.ic).subspan(1), inputs) + key.ic[0]).to_affine();
   key.ic = {folded};
   EXPECT_TRUE(verdict(key, {}, proof));
 }
@@ -123,7 +123,7 @@ TEST(Groth16Verify, InputCombinationAtInfinity) {
   VerificationKey key = key_of("no_public");
   const Groth16Proof proof = proof_of("no_public", "only");
   VerificationKey widened = key;
-  widened.ic = {key.ic[0] , -key.ic[0]};
+  widened.ic = {key.ic[0], -key.ic[0]};
   // L = ic[0] + 1 * (-ic[0]) is the identity, unlike the genuine L = ic[0].
   EXPECT_FALSE(verdict(widened, {Fr::one()}, proof));
   // With the input 0, L = ic[0], as in the genuine key.

@@ -72,8 +72,8 @@ Result<VerificationKey> verification_key_from_json_str(std::string_view text) {
   const json* ic_array = member_or(*root, "IC", "vk_gamma_abc_1");
   if (ic_array == nullptr || !ic_array->is_array()) return fail("missing IC array in verification key");
   if (ic_array->empty() || ic_array->size() - 1 != n_public) {
-    return fail(fmt::format("IC length mismatch: expected {} entries, found {}", successor_text(n_public),
-                            ic_array->size()));
+    return fail(
+        fmt::format("IC length mismatch: expected {} entries, found {}", successor_text(n_public), ic_array->size()));
   }
 
   VerificationKey key{*alpha, *beta, *gamma, *delta, {}};

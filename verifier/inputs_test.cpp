@@ -162,7 +162,10 @@ TEST(VerificationKeyFromJson, FallbacksTogether) {
     "n_public": 1,
     "vk_alpha_1": ["1", "2"],
     "vk_beta_2": )" + g2.dump() + R"(, "vk_gamma_2": )" + g2.dump() + R"(, "vk_delta_2": )" + g2.dump() + R"(,
-    "vk_gamma_abc_1": [["1", "2"], ["1", "21888242871839275222246405745257275088696311157297823662689037894645226208581"]]
+    "vk_gamma_abc_1": [
+      ["1", "2"],
+      ["1", "21888242871839275222246405745257275088696311157297823662689037894645226208581"]
+    ]
   })");
   ASSERT_TRUE(parsed) << parsed.error().message();
   ASSERT_EQ(parsed->ic.size(), 2u);
@@ -234,7 +237,8 @@ TEST(ProofFromJson, PointsInOrderWithTheirLabels) {
       {proof(g1, g2_off_curve, nullptr), {"pi_b", "point not on curve or wrong subgroup"}},
       {proof(g1, g1, g1), {"pi_b", "G2 x must be an array"}},
       {proof(g1, g2, nullptr), {"pi_c", "G1 point must be an array"}},
-      {proof(g1, g2, json::array({"1"})), {"pi_c", "invalid coordinate array: expected at least two coordinates for G1"}},
+      {proof(g1, g2, json::array({"1"})),
+       {"pi_c", "invalid coordinate array: expected at least two coordinates for G1"}},
       {proof(g1, g2, g1_off_curve), {"pi_c", "point not on curve or wrong subgroup"}},
   };
   for (const auto& c : cases) {

@@ -87,9 +87,10 @@ quarnel_common::Result<nlohmann::json> parse_json_text(std::string_view text) {
   // A zero byte inside the value fails the parse above; one after it ended the parse
   // with only white space before it.
   if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos) {
-    const std::size_t line_start = text.rfind('\n', zero);
-    const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(zero), '\n'));
-    const std::size_t column = line_start == std::string_view::npos ? zero + 1 : zero - line_start;
+    const std::string_view before = text.substr(0, zero);
+    const auto line = 1 + std::ranges::count(before, '\n');
+    const std::size_t line_break = before.rfind('\n');
+    const std::size_t column = line_break == std::string_view::npos ? zero + 1 : zero - line_break;
     return quarnel_common::fail(fmt::format("trailing characters at line {} column {}", line, column));
   }
   return value;

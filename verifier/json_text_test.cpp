@@ -83,25 +83,32 @@ TEST(ParseJsonText, OneValueWithOnlyJsonWhiteSpaceAfterIt) {
     std::string text;
     std::string message;
   } cases[] = {
-      {"", "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing value - "
-           "unexpected end of input; expected '[', '{', or a literal"},
-      {"[1] [2]", "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error while parsing "
-                  "value - unexpected '['; expected end of input"},
+      {"",
+       "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing value - "
+       "unexpected end of input; expected '[', '{', or a literal"},
+      {"[1] [2]",
+       "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error while parsing "
+       "value - unexpected '['; expected end of input"},
       // The JSON library alone would stop reading at a zero byte.
       {"[1]\0"s, "trailing characters at line 1 column 4"},
       {"{}\n \0{}"s, "trailing characters at line 2 column 2"},
       {"1 \0 2"s, "trailing characters at line 1 column 3"},
-      {"[1\0]"s, "[json.exception.parse_error.101] parse error at line 1, column 3: syntax error while parsing "
-                  "array - unexpected end of input; expected ']'"},
-      {"[\"\0\"]"s, "[json.exception.parse_error.101] parse error at line 1, column 3: syntax error while "
-                     "parsing value - invalid string: control character U+0000 (NUL) must be escaped to \\u0000; "
-                     "last read: '\"<U+0000>'"},
-      {"[1]\u00a0", "[json.exception.parse_error.101] parse error at line 1, column 4: syntax error while parsing "
-                    "value - invalid literal; last read: '1]\xc2'; expected end of input"},
-      {"{} // note", "[json.exception.parse_error.101] parse error at line 1, column 4: syntax error while parsing "
-                     "value - invalid literal; last read: '{} /'; expected end of input"},
-      {"[1,]", "[json.exception.parse_error.101] parse error at line 1, column 4: syntax error while parsing value "
-               "- unexpected ']'; expected '[', '{', or a literal"},
+      {"[1\0]"s,
+       "[json.exception.parse_error.101] parse error at line 1, column 3: syntax error while parsing "
+       "array - unexpected end of input; expected ']'"},
+      {"[\"\0\"]"s,
+       "[json.exception.parse_error.101] parse error at line 1, column 3: syntax error while "
+       "parsing value - invalid string: control character U+0000 (NUL) must be escaped to \\u0000; "
+       "last read: '\"<U+0000>'"},
+      {"[1]\u00a0",
+       "[json.exception.parse_error.101] parse error at line 1, column 4: syntax error while parsing "
+       "value - invalid literal; last read: '1]\xc2'; expected end of input"},
+      {"{} // note",
+       "[json.exception.parse_error.101] parse error at line 1, column 4: syntax error while parsing "
+       "value - invalid literal; last read: '{} /'; expected end of input"},
+      {"[1,]",
+       "[json.exception.parse_error.101] parse error at line 1, column 4: syntax error while parsing value "
+       "- unexpected ']'; expected '[', '{', or a literal"},
       {"[1e400]", "[json.exception.out_of_range.406] number overflow parsing '1e400'"},
       {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
   };

@@ -17,8 +17,8 @@ using nlohmann::json;
 using quarnel_verifier::parse_g1;
 using quarnel_verifier::parse_g2;
 using quarnel_verifier::validate_g2;
-using quarnel_verifier::VerifierError;
 using quarnel_verifier::verifier_error_of;
+using quarnel_verifier::VerifierError;
 
 // The G2 generator of EIP-197, as snarkjs writes it (c0 before c1).
 const json g2_x = {"10857046999023057135944570762232829481370756359578518086990519993285655852781",
@@ -40,8 +40,8 @@ struct Rejection {
 };
 
 TEST(ParseG1, AcceptsTheAffinePairAndIgnoresLaterElements) {
-  for (const char* text : {R"(["1", "2"])", R"(["1", "2", "1"])", R"(["1", "2", "0"])", R"(["1", "2", 7, null])",
-                           R"(["+1", "0_2"])"}) {
+  for (const char* text :
+       {R"(["1", "2"])", R"(["1", "2", "1"])", R"(["1", "2", "0"])", R"(["1", "2", 7, null])", R"(["+1", "0_2"])"}) {
     const json value = json::parse(text);
     auto point = parse_g1(&value);
     ASSERT_TRUE(point) << text << ": " << point.error().message();
@@ -89,8 +89,9 @@ TEST(ParseG1, RejectsInOrder) {
 }
 
 TEST(ParseG2, AcceptsTheGeneratorWhateverFollows) {
-  for (const json& value : {json::array({g2_x, g2_y}), json::array({g2_x, g2_y, {"1", "0"}}), json::array({g2_x, g2_y, "z", 5}),
-                            json::array({{g2_x[0], g2_x[1], "extra"}, {g2_y[0], g2_y[1], 9}})}) {
+  for (const json& value :
+       {json::array({g2_x, g2_y}), json::array({g2_x, g2_y, {"1", "0"}}), json::array({g2_x, g2_y, "z", 5}),
+        json::array({{g2_x[0], g2_x[1], "extra"}, {g2_y[0], g2_y[1], 9}})}) {
     auto point = parse_g2(&value);
     ASSERT_TRUE(point) << value.dump() << ": " << point.error().message();
     EXPECT_EQ(*point, quarnel_bn254::g2_generator());
@@ -128,7 +129,8 @@ TEST(ParseG2, RejectsInOrder) {
       {json::array({g2_x, {"1", false}}), "G2 y.c1 must be string", std::nullopt},
       {json::array({g2_x, {"1", "1e3"}}), "invalid Fq element: 1e3", std::nullopt},
       {json::array({g2_x, {g2_y[1], g2_y[0]}}), "point not on curve or wrong subgroup", VerifierError::InvalidPoint},
-      {json::array({{"0", "0"}, {"1", "0"}, {"0", "0"}}), "point not on curve or wrong subgroup", VerifierError::InvalidPoint},
+      {json::array({{"0", "0"}, {"1", "0"}, {"0", "0"}}), "point not on curve or wrong subgroup",
+       VerifierError::InvalidPoint},
   };
   for (const auto& c : cases) {
     auto point = parse_g2(&c.value);

@@ -32,7 +32,8 @@ Result<void> verify_in_process(const quarnel_shared::ArtifactsLayout& layout,
   auto key = quarnel_verifier::load_verification_key(*key_path);
   if (!key) {
     return std::unexpected(
-        std::move(key.error()).context("failed to load verification key from " + quarnel_common::display_path(*key_path)));
+        std::move(key.error())
+            .context("failed to load verification key from " + quarnel_common::display_path(*key_path)));
   }
   auto proof_text = quarnel_verifier::read_json_trimmed(proof_path);
   if (!proof_text) return std::unexpected(std::move(proof_text.error()));

@@ -55,10 +55,10 @@ ProgramRun run_snarkjs(const std::vector<std::string>& args, const fs::path& wor
 // proof_<name>.json and public_<name>.json for each of kProofInputs, made by snarkjs
 // with the tiny circuit's cached keys, and the key itself.
 fs::path snarkjs_proofs() {
-  const std::vector<fs::path> inputs{quarnel_pipeline_testing::tiny_circuit_templates() / "main.circom",
-                                     quarnel_testing::source_dir() / "toolchain" / "package-lock.json",
-                                     quarnel_testing::source_dir() / "circuit-runner" / "commands" /
-                                         "verify_pipeline_test.cpp"};
+  const std::vector<fs::path> inputs{
+      quarnel_pipeline_testing::tiny_circuit_templates() / "main.circom",
+      quarnel_testing::source_dir() / "toolchain" / "package-lock.json",
+      quarnel_testing::source_dir() / "circuit-runner" / "commands" / "verify_pipeline_test.cpp"};
   return cached_directory("tiny-differential-proofs", inputs, [](const fs::path& output) {
     const fs::path keys = quarnel_pipeline_testing::tiny_circuit_keys();
     const fs::path wasm = quarnel_pipeline_testing::compiled_tiny_circuit() / "main_c_js" / "main_c.wasm";
@@ -130,20 +130,32 @@ std::vector<Case> cases() {
       {.name = "second_proof", .proof = "second", .valid = true},
       {.name = "third_proof", .proof = "third", .valid = true},
       {.name = "a_and_b_negated",
-       .change = [](Verification& v) { negate_g1(v.proof["pi_a"]); negate_g2(v.proof["pi_b"]); },
+       .change =
+           [](Verification& v) {
+             negate_g1(v.proof["pi_a"]);
+             negate_g2(v.proof["pi_b"]);
+           },
        .valid = true},
       // snarkjs reads leading zeros but not a "+" or underscores, which we accept too.
       {.name = "public_inputs_with_leading_zeros",
-       .change = [](Verification& v) { v.public_inputs[1] = "0003"; v.public_inputs[2] = "00005"; },
+       .change =
+           [](Verification& v) {
+             v.public_inputs[1] = "0003";
+             v.public_inputs[2] = "00005";
+           },
        .valid = true},
       {.name = "inputs_a_and_b_swapped",
        .change = [](Verification& v) { std::swap(v.public_inputs[1], v.public_inputs[2]); }},
       {.name = "inputs_out_and_c_swapped",
        .change = [](Verification& v) { std::swap(v.public_inputs[0], v.public_inputs[3]); }},
-      {.name = "proof_of_other_inputs", .change = [](Verification& v) { v.public_inputs = genuine("third").public_inputs; }},
-      {.name = "a_from_another_proof", .change = [](Verification& v) { v.proof["pi_a"] = genuine("second").proof["pi_a"]; }},
-      {.name = "b_from_another_proof", .change = [](Verification& v) { v.proof["pi_b"] = genuine("second").proof["pi_b"]; }},
-      {.name = "c_from_another_proof", .change = [](Verification& v) { v.proof["pi_c"] = genuine("third").proof["pi_c"]; }},
+      {.name = "proof_of_other_inputs",
+       .change = [](Verification& v) { v.public_inputs = genuine("third").public_inputs; }},
+      {.name = "a_from_another_proof",
+       .change = [](Verification& v) { v.proof["pi_a"] = genuine("second").proof["pi_a"]; }},
+      {.name = "b_from_another_proof",
+       .change = [](Verification& v) { v.proof["pi_b"] = genuine("second").proof["pi_b"]; }},
+      {.name = "c_from_another_proof",
+       .change = [](Verification& v) { v.proof["pi_c"] = genuine("third").proof["pi_c"]; }},
       {.name = "a_negated", .change = [](Verification& v) { negate_g1(v.proof["pi_a"]); }},
       {.name = "b_negated", .change = [](Verification& v) { negate_g2(v.proof["pi_b"]); }},
       {.name = "c_negated", .change = [](Verification& v) { negate_g1(v.proof["pi_c"]); }},
@@ -176,7 +188,10 @@ std::vector<Case> cases() {
       // A public input outside [0, r) names another value than the one proved; snarkjs
       // refuses it too ("Public inputs are not valid.").
       {.name = "input_plus_r",
-       .change = [](Verification& v) { v.public_inputs[1] = mpz_class(integer(v.public_inputs[1]) + kScalarModulus).get_str(); },
+       .change =
+           [](Verification& v) {
+             v.public_inputs[1] = mpz_class(integer(v.public_inputs[1]) + kScalarModulus).get_str();
+           },
        .report = "Error: public input #1\n\nCaused by:\n    invalid Fr element: " +
                  mpz_class(3 + kScalarModulus).get_str() + "\n"},
       {.name = "input_as_negative",
@@ -185,8 +200,9 @@ std::vector<Case> cases() {
        .report = "Error: public input #1\n\nCaused by:\n    invalid Fr element: -1\n"},
   };
   for (int i = 0; i < 4; ++i) {
-    all.push_back({.name = "input_" + std::to_string(i) + "_changed",
-                   .change = [i](Verification& v) { v.public_inputs[i] = plus(v.public_inputs[i], 1, kScalarModulus); }});
+    all.push_back({.name = "input_" + std::to_string(i) + "_changed", .change = [i](Verification& v) {
+                     v.public_inputs[i] = plus(v.public_inputs[i], 1, kScalarModulus);
+                   }});
   }
   return all;
 }
@@ -207,17 +223,17 @@ TEST_P(AgainstSnarkjs, SameVerdict) {
   write_file(proof, files.proof.dump(1));
   write_file(public_inputs, files.public_inputs.dump(1));
 
-  const ProgramRun ours = quarnel_testing::run_runner({"--workspace", (dir / "ws").string(), "--artifacts",
-                                                       (dir / "artifacts").string(), "verify", "--backend", "arkworks",
-                                                       "--verification-key", key.string(), "--public",
-                                                       public_inputs.string(), "--proof", proof.string()});
-  const ProgramRun theirs = run_snarkjs({"groth16", "verify", key.string(), public_inputs.string(), proof.string()},
-                                        dir.path());
+  const ProgramRun ours = quarnel_testing::run_runner(
+      {"--workspace", (dir / "ws").string(), "--artifacts", (dir / "artifacts").string(), "verify", "--backend",
+       "arkworks", "--verification-key", key.string(), "--public", public_inputs.string(), "--proof", proof.string()});
+  const ProgramRun theirs =
+      run_snarkjs({"groth16", "verify", key.string(), public_inputs.string(), proof.string()}, dir.path());
   const bool ours_valid = ours.exit_status == 0;
   const bool theirs_valid = theirs.out.find("OK!") != std::string::npos;
 
   if (ours_valid) {
-    EXPECT_EQ(quarnel_testing::event_fields(ours.out), std::vector<std::string>{"backend=\"arkworks\" result=\"valid\""});
+    EXPECT_EQ(quarnel_testing::event_fields(ours.out),
+              std::vector<std::string>{"backend=\"arkworks\" result=\"valid\""});
   }
   EXPECT_EQ(ours_valid, c.valid) << ours.err;
   EXPECT_EQ(theirs_valid, c.valid) << theirs.out << theirs.err;

@@ -74,7 +74,8 @@ TEST(Verify, MissingPublicInputsAreReportedBeforeAMissingProof) {
       tree.install_verifier_stand_in();
       ProgramRun neither = tree.run({"--backend", backend}, dry_run);
       EXPECT_EQ(neither.exit_status, 1);
-      EXPECT_EQ(neither.err, "Error: missing required file: " + tree.public_inputs.string() + prove_hint + "`--public`\n");
+      EXPECT_EQ(neither.err,
+                "Error: missing required file: " + tree.public_inputs.string() + prove_hint + "`--public`\n");
       EXPECT_EQ(neither.out, "");
 
       write_file(tree.public_inputs, "[]");
@@ -99,10 +100,9 @@ TEST(Verify, ArkworksDryRunNeedsNoKeyAndStartsNothing) {
   quarnel_testing::ProgramOptions options;
   options.env["PATH"] = empty_path.string();
 
-  ProgramRun run = quarnel_testing::run_runner(
-      {"--workspace", tree.ws.string(), "--artifacts", tree.artifacts.string(), "--dry-run", "verify", "--backend",
-       "arkworks"},
-      options);
+  ProgramRun run = quarnel_testing::run_runner({"--workspace", tree.ws.string(), "--artifacts", tree.artifacts.string(),
+                                                "--dry-run", "verify", "--backend", "arkworks"},
+                                               options);
 
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(event_fields(run.out), Lines{"backend=\"arkworks\" dry_run=true would verify proof using arkworks"});
@@ -224,10 +224,12 @@ TEST(Verify, ArkworksErrorReports) {
       {"a public input that is a number", "", "", R"(["226", 3, "5", "7"])", "Error: public input must be string\n"},
       {"a public input at r + 3", "", "", "[\"226\", \"" + r.substr(0, r.size() - 1) + "20\", \"5\", \"7\"]",
        "Error: public input #1\n\nCaused by:\n    invalid Fr element: " + r.substr(0, r.size() - 1) + "20\n"},
-      {"a negative public input", "", "", R"(["226", "3", "5", "-21888242871839275222246405745257275088548364400416034343698204186575808495610"])",
+      {"a negative public input", "", "",
+       R"(["226", "3", "5", "-21888242871839275222246405745257275088548364400416034343698204186575808495610"])",
        "Error: public input #3\n\nCaused by:\n    invalid Fr element: "
        "-21888242871839275222246405745257275088548364400416034343698204186575808495610\n"},
-      {"public inputs not UTF-8", "", "", "[\"226\", \"\xff\"]", "Error: invalid utf-8 sequence of 1 bytes from index 9\n"},
+      {"public inputs not UTF-8", "", "", "[\"226\", \"\xff\"]",
+       "Error: invalid utf-8 sequence of 1 bytes from index 9\n"},
   };
   for (const auto& c : cases) {
     VerifyTree tree;
