@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "circuit-runner/package/release_fixture.hpp"
 #include "testing/program.hpp"
 
 namespace quarnel_circuit_runner::package {
@@ -12,12 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using quarnel_testing::TempDir;
 
-// The digest as `openssl dgst` computes it, independently of our code.
-std::string openssl_sha256(const fs::path& file) {
-  auto run = quarnel_testing::run_program({"openssl", "dgst", "-sha256", "-r", file.string()});
-  EXPECT_EQ(run.exit_status, 0) << run.err;
-  return run.out.substr(0, 64);
-}
+using quarnel_package_testing::openssl_sha256;
 
 // Bytes that differ from one position to the next, so a dropped or repeated chunk
 // changes the digest.
