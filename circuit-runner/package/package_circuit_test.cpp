@@ -122,12 +122,14 @@ TEST(PackageCircuit, PackagesAReleaseWithTheRealTarAndGit) {
   EXPECT_LE(created_time, finished);
 
   const std::string vk_sha256 = openssl_sha256(project.artifacts() / "verifying/verification_key.json");
+  const std::string zkey_sha256 = openssl_sha256(project.artifacts() / "proving/main_final.zkey");
+  const std::string r1cs_sha256 = openssl_sha256(project.artifacts() / "circuits/main/main_c.r1cs");
   EXPECT_EQ(manifest, "{\n"
                       "  \"circuit_version\": \"1.2.0\",\n"
                       "  \"source_commit\": \"" + commit + "\",\n"
                       "  \"vk_sha256\": \"" + vk_sha256 + "\",\n"
-                      "  \"zkey_sha256\": \"" + openssl_sha256(project.artifacts() / "proving/main_final.zkey") + "\",\n"
-                      "  \"r1cs_sha256\": \"" + openssl_sha256(project.artifacts() / "circuits/main/main_c.r1cs") + "\",\n"
+                      "  \"zkey_sha256\": \"" + zkey_sha256 + "\",\n"
+                      "  \"r1cs_sha256\": \"" + r1cs_sha256 + "\",\n"
                       "  \"ptau\": \"ppot_0080_21.ptau\",\n"
                       "  \"created_at\": \"" + created_at + "\"\n"
                       "}\n");
@@ -138,7 +140,8 @@ TEST(PackageCircuit, PackagesAReleaseWithTheRealTarAndGit) {
   EXPECT_EQ(entries_of(project.dist()),
             (std::vector<std::string>{"circuit-v1.2.0.tar.gz", "circuit-v1.2.0.tar.gz.sha256", "manifest.json"}));
 
-  std::string tar_args = "[\"-czf\", \"" + project.archive().string() + "\", \"-C\", \"" + project.root().string() + "\"";
+  std::string tar_args =
+      "[\"-czf\", \"" + project.archive().string() + "\", \"-C\", \"" + project.root().string() + "\"";
   for (const auto& file : files) tar_args += ", \"artifacts/" + file + "\"";
   tar_args += ", \"-C\", \"" + (project.dist() / ".package-staging").string() + "\", \"artifacts/manifest.json\"]";
   EXPECT_EQ(event_fields(run.out),

@@ -49,7 +49,8 @@ bool is_extra_witness_source(std::string_view name) {
 Result<void> add_witness_sources(const fs::path& directory, std::vector<std::string>& files) {
   auto reader = DirectoryReader::open(directory);
   if (!reader) {
-    return std::unexpected(std::move(reader.error()).context("failed to read " + quarnel_common::display_path(directory)));
+    return std::unexpected(
+        std::move(reader.error()).context("failed to read " + quarnel_common::display_path(directory)));
   }
   while (true) {
     auto entry = reader->next();

@@ -60,7 +60,8 @@ TEST(SourceCommit, DirtyTreeNeedsAllowDirty) {
 TEST(SourceCommit, OutsideARepositoryGitsOwnMessageIsShown) {
   ReleaseProject project;
   // Keeps git from finding a repository that happens to enclose the temporary directory.
-  std::map<std::string, std::optional<std::string>> env{{"GIT_CEILING_DIRECTORIES", project.root().parent_path().string()}};
+  std::map<std::string, std::optional<std::string>> env{
+      {"GIT_CEILING_DIRECTORIES", project.root().parent_path().string()}};
   auto git = quarnel_testing::run_program({"git", "rev-parse", "HEAD"}, {.work_dir = project.root(), .env = env});
   ASSERT_NE(git.exit_status, 0);
   while (!git.err.empty() && git.err.back() == '\n') git.err.pop_back();
@@ -76,7 +77,8 @@ TEST(SourceCommit, GitMissingFromPath) {
   StandIns empty;
   auto run = project.run({"package-circuit"}, {{"PATH", empty.dir().string()}});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "Error: failed to run `git rev-parse HEAD`\n\nCaused by:\n    No such file or directory (os error 2)\n");
+  EXPECT_EQ(run.err,
+            "Error: failed to run `git rev-parse HEAD`\n\nCaused by:\n    No such file or directory (os error 2)\n");
 }
 
 TEST(SourceCommit, FailingStatusQueryIsAnErrorNotACleanTree) {
