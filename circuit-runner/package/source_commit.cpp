@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "circuit-runner/commands/process.hpp"
 #include "common/log.hpp"
 #include "common/text_forms.hpp"
@@ -18,13 +20,10 @@ using quarnel_common::Result;
 // neither announced nor skipped like the commands of the command runner.
 Result<commands::FinishedProcess> run_git(std::span<const std::string> args, std::string_view shown) {
   auto finished = commands::run_to_completion(commands::ChildProcess{"git", args, std::nullopt, {}});
-  if (!finished) {
-    return std::unexpected(std::move(finished.error()).context("failed to run `" + std::string(shown) + "`"));
-  }
+  if (!finished) return std::unexpected(std::move(finished.error()).context(fmt::format("failed to run `{}`", shown)));
   if (!finished->succeeded) {
-    return quarnel_common::fail(
-        "`" + std::string(shown) + "` failed: " +
-        std::string(quarnel_common::trim_unicode_whitespace(quarnel_common::display_form(finished->err))));
+    const std::string err = quarnel_common::display_form(finished->err);
+    return quarnel_common::fail(fmt::format("`{}` failed: {}", shown, quarnel_common::trim_unicode_whitespace(err)));
   }
   return finished;
 }
