@@ -108,9 +108,9 @@ TEST(ProveDryRun, LooksUpRapidsnarkBeforeCheckingAnyFile) {
 TEST(Prove, MissingKeyOrWitnessIsReportedInDryRunAndWhenExecuting) {
   struct Case {
     std::string name;
-    bool key_present;
+    bool key_present;  // at the default place
     std::vector<std::string> args;
-    std::string error;  // with {key}, {artifacts}, {witness}, {tmp} standing for the tree's paths
+    std::string error;
   };
   for (bool dry_run : {true, false}) {
     ProveTree tree;
