@@ -21,11 +21,14 @@ struct Fq2 {
   friend constexpr Fq2 operator-(const Fq2& a, const Fq2& b) { return {a.c0 - b.c0, a.c1 - b.c1}; }
   constexpr Fq2 operator-() const { return {-c0, -c1}; }
 
-  // Karatsuba: three base-field products instead of four.
+  // Karatsuba: three base-field products instead of four, kept at double width so that only two
+  // reductions are needed: c0 = a0 b0 - a1 b1, c1 = (a0 + a1)(b0 + b1) - a0 b0 - a1 b1.
   friend constexpr Fq2 operator*(const Fq2& a, const Fq2& b) {
-    Fq v0 = a.c0 * b.c0;
-    Fq v1 = a.c1 * b.c1;
-    return {v0 - v1, (a.c0 + a.c1) * (b.c0 + b.c1) - v0 - v1};
+    Fq::Wide v0 = Fq::wide_product(a.c0, b.c0);
+    Fq::Wide v1 = Fq::wide_product(a.c1, b.c1);
+    Fq::Wide sum_product = Fq::wide_product_of_sums(a.c0, a.c1, b.c0, b.c1);
+    return {Fq::reduce(Fq::wide_difference_modular(v0, v1)),
+            Fq::reduce(Fq::wide_difference(Fq::wide_difference(sum_product, v0), v1))};
   }
   friend constexpr Fq2 operator*(const Fq2& a, const Fq& b) { return {a.c0 * b, a.c1 * b}; }
 
