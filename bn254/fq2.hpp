@@ -36,8 +36,10 @@ struct Fq2 {
   constexpr Fq2& operator-=(const Fq2& other) { return *this = *this - other; }
   constexpr Fq2& operator*=(const Fq2& other) { return *this = *this * other; }
 
-  // (c0 + c1 u)^2 = (c0 + c1)(c0 - c1) + 2 c0 c1 u: two products.
-  constexpr Fq2 square() const { return {(c0 + c1) * (c0 - c1), (c0 * c1).doubled()}; }
+  // (c0 + c1 u)^2 = (c0 + c1)(c0 - c1) + 2 c0 c1 u: two products, their factors left unreduced.
+  constexpr Fq2 square() const {
+    return {Fq::reduce(Fq::wide_product_of_sum_and_difference(c0, c1)), Fq::reduce(Fq::wide_double_product(c0, c1))};
+  }
   constexpr Fq2 doubled() const { return {c0.doubled(), c1.doubled()}; }
   constexpr Fq2 halved() const { return {c0.halved(), c1.halved()}; }
 

@@ -65,7 +65,7 @@ class PrimeField {
     difference[2] = subtract_with_borrow(x[2], y[2], borrow);
     difference[3] = subtract_with_borrow(x[3], y[3], borrow);
     // On a borrow add m back; a mask rather than a branch, as the borrow is a coin toss.
-    return from_montgomery(add_masked_modulus(difference, 0 - static_cast<std::uint64_t>(borrow)));
+    return from_montgomery(add_modulus_if(difference, borrow != 0));
   }
 
   constexpr PrimeField operator-() const { return PrimeField() - *this; }
@@ -83,7 +83,7 @@ class PrimeField {
 
   // this / 2: an odd representative gets m added first (the sum stays below 2^255).
   constexpr PrimeField halved() const {
-    Limbs value = add_masked_modulus(montgomery_, 0 - (montgomery_[0] & 1));
+    Limbs value = add_modulus_if(montgomery_, (montgomery_[0] & 1) != 0);
     value[0] = (value[0] >> 1) | (value[1] << 63);
     value[1] = (value[1] >> 1) | (value[2] << 63);
     value[2] = (value[2] >> 1) | (value[3] << 63);
@@ -121,6 +121,15 @@ class PrimeField {
   static constexpr Wide wide_product_of_sums(const PrimeField& a0, const PrimeField& a1, const PrimeField& b0,
                                              const PrimeField& b1) {
     return {multiply_wide(raw_sum(a0.montgomery_, a1.montgomery_), raw_sum(b0.montgomery_, b1.montgomery_))};
+  }
+  // (a + b)(a - b), the sum and the difference (as a + m - b) left unreduced.
+  static constexpr Wide wide_product_of_sum_and_difference(const PrimeField& a, const PrimeField& b) {
+    return {multiply_wide(raw_sum(a.montgomery_, b.montgomery_),
+                          raw_sum(a.montgomery_, raw_difference(Modulus, b.montgomery_)))};
+  }
+  // 2 a b, the doubling left unreduced.
+  static constexpr Wide wide_double_product(const PrimeField& a, const PrimeField& b) {
+    return {multiply_wide(raw_sum(a.montgomery_, a.montgomery_), b.montgomery_)};
   }
   // a - b for a >= b.
   static constexpr Wide wide_difference(const Wide& a, const Wide& b) {
@@ -161,14 +170,14 @@ class PrimeField {
     return false;
   }
 
-  // value + (m & mask); the caller knows the sum fits in four limbs.
-  static constexpr Limbs add_masked_modulus(const Limbs& value, std::uint64_t mask) {
+  // value + m when `condition` holds; the caller knows the sum fits in four limbs.
+  static constexpr Limbs add_modulus_if(const Limbs& value, bool condition) {
     unsigned char carry = 0;
     Limbs sum;
-    sum[0] = add_with_carry(value[0], Modulus[0] & mask, carry);
-    sum[1] = add_with_carry(value[1], Modulus[1] & mask, carry);
-    sum[2] = add_with_carry(value[2], Modulus[2] & mask, carry);
-    sum[3] = add_with_carry(value[3], Modulus[3] & mask, carry);
+    sum[0] = add_with_carry(value[0], condition ? Modulus[0] : 0, carry);
+    sum[1] = add_with_carry(value[1], condition ? Modulus[1] : 0, carry);
+    sum[2] = add_with_carry(value[2], condition ? Modulus[2] : 0, carry);
+    sum[3] = add_with_carry(value[3], condition ? Modulus[3] : 0, carry);
     return sum;
   }
 
@@ -252,6 +261,17 @@ class PrimeField {
     sum[2] = add_with_carry(a[2], b[2], carry);
     sum[3] = add_with_carry(a[3], b[3], carry);
     return sum;
+  }
+
+  // a - b for a >= b, without reduction.
+  static constexpr Limbs raw_difference(const Limbs& a, const Limbs& b) {
+    unsigned char borrow = 0;
+    Limbs difference;
+    difference[0] = subtract_with_borrow(a[0], b[0], borrow);
+    difference[1] = subtract_with_borrow(a[1], b[1], borrow);
+    difference[2] = subtract_with_borrow(a[2], b[2], borrow);
+    difference[3] = subtract_with_borrow(a[3], b[3], borrow);
+    return difference;
   }
 
   // The full 512-bit product, schoolbook.
