@@ -7,7 +7,7 @@ BINARY := $(RELEASE_DIR)/circuit-runner/quarnel-circuit-runner
 .PHONY: run test build build-test bench clean
 
 run: build
-	$(BINARY) --help
+	$(BINARY) sample-input
 
 build:
 	scripts/install-deps

@@ -88,7 +88,9 @@ std::string utc_timestamp_now() {
   const auto now = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
   const auto whole_seconds = std::chrono::floor<std::chrono::seconds>(now);
   const auto microseconds = (now - whole_seconds).count();
-  return fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:06}Z", whole_seconds, microseconds);
+  // fmt formats a time point in local time; the log speaks UTC whatever TZ says.
+  const std::tm utc = fmt::gmtime(std::chrono::system_clock::to_time_t(whole_seconds));
+  return fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:06}Z", utc, microseconds);
 }
 
 std::string format_line(Level level, std::string_view message, std::span<const Field> fields, bool styled,

@@ -1,5 +1,8 @@
 #include "common/log.hpp"
 
+#include <cstdlib>
+#include <ctime>
+
 #include <gtest/gtest.h>
 
 namespace quarnel_common::log {
@@ -27,6 +30,21 @@ TEST(LogLine, StyledLayout) {
             "\x1b[2m2026-12-12T12:52:59.123456Z\x1b[0m \x1b[32m INFO\x1b[0m msg \x1b[3mexecute\x1b[0m\x1b[2m=\x1b[0mtrue");
   EXPECT_EQ(format_line(Level::warn, "", {}, true, stamp),
             "\x1b[2m2026-12-12T12:52:59.123456Z\x1b[0m \x1b[33m WARN\x1b[0m ");
+}
+
+TEST(LogLine, TimestampIsUtcWhateverTheTimeZone) {
+  const char* previous = std::getenv("TZ");
+  std::string saved = previous ? previous : "";
+  ::setenv("TZ", "CHAST-12:45", 1);
+  ::tzset();
+  std::string logged = utc_timestamp_now();
+  std::time_t now = std::time(nullptr);
+  if (previous) ::setenv("TZ", saved.c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
+  char expected_hour[3];
+  std::strftime(expected_hour, sizeof expected_hour, "%H", std::gmtime(&now));
+  EXPECT_EQ(logged.substr(11, 2), expected_hour) << logged;
 }
 
 TEST(LogLine, TimestampHasMicrosecondsAndZ) {

@@ -24,6 +24,11 @@ char32_t decode_one(std::string_view text, std::size_t& length);
 // Length of the valid prefix and of the invalid sequence after it.
 std::size_t valid_prefix_length(std::string_view bytes, std::size_t& invalid_length);
 
+inline bool is_valid(std::string_view bytes) {
+  std::size_t invalid_length = 0;
+  return valid_prefix_length(bytes, invalid_length) == bytes.size();
+}
+
 template <class Visit>
 void for_each_chunk(std::string_view bytes, Visit&& visit) {
   while (!bytes.empty()) {

@@ -1,9 +1,47 @@
 #include "circuit-runner/commands/check_environment.hpp"
 
+#include <array>
+#include <string_view>
+
+#include "circuit-runner/commands/command_spec.hpp"
+#include "common/log.hpp"
+#include "common/paths.hpp"
+#include "common/text_forms.hpp"
+
 namespace quarnel_circuit_runner::commands {
 
-quarnel_common::Result<void> check_environment(const quarnel_shared::CircuitWorkspace&, bool) {
-  return quarnel_common::fail("`check` is not available yet");
+namespace {
+
+using quarnel_common::Result;
+
+constexpr std::array<std::string_view, 5> required_programs{"circom", "node", "snarkjs", "make", "g++"};
+
+struct OptionalProgram {
+  std::string_view name;
+  std::string_view missing_warning;
+};
+
+// Proving and external verification can be done without them (the in-process
+// verifier), so their absence is only worth a warning.
+constexpr std::array<OptionalProgram, 2> optional_programs{{
+    {"rapidsnark", "rapidsnark not found; install it inside Docker or on the host"},
+    {"rapidsnark-verify", "rapidsnark-verify not found; build it for your platform"},
+}};
+
+}  // namespace
+
+Result<void> check_environment(const quarnel_shared::CircuitWorkspace& workspace, bool /*execute*/) {
+  for (std::string_view program : required_programs) {
+    if (auto located = ensure_binary(std::string(program)); !located) return std::unexpected(located.error());
+  }
+  for (const auto& program : optional_programs) {
+    if (!ensure_binary(std::string(program.name))) quarnel_common::log::warn(program.missing_warning);
+  }
+  const auto main_template = workspace.templates / "main.circom";
+  if (!quarnel_common::path_exists(main_template)) {
+    return quarnel_common::fail("missing required file: " + quarnel_common::display_path(main_template));
+  }
+  return {};
 }
 
 }  // namespace quarnel_circuit_runner::commands

@@ -20,13 +20,19 @@ struct CommandSpec {
   CommandSpec& arg(std::string value);
   CommandSpec& arg_path(const std::filesystem::path& path);
 
-  // Announces the command ("prepared command"); when executing, runs it to completion
-  // with its output captured and turns a failure into the error value.
+  // Announces the command ("prepared command"), in dry run too. When executing, runs
+  // it in work_dir to its end with standard input empty and both outputs captured,
+  // then logs them (stdout at INFO, stderr at WARN). A start failure reads "failed to
+  // execute command: <program>" with the system's error as cause; an unsuccessful
+  // exit "command failed: <program>" followed by both outputs whole. A program named
+  // exactly "snarkjs" gets NODE_OPTIONS=--max-old-space-size=<QUARNEL_NODE_HEAP_MB,
+  // 16384 when unset>.
   quarnel_common::Result<void> run(bool execute) const;
 };
 
-// Asks `which` whether `name` can be found; returns the located path (for
-// information only: programs are always started by their bare name).
+// Asks `which` whether `name` can be found, without announcing it; returns the
+// located path, trimmed (for information only: programs are always started by their
+// bare name). Fails with "command `<name>` not found; ensure it is in PATH".
 quarnel_common::Result<std::string> ensure_binary(const std::string& name);
 
 }  // namespace quarnel_circuit_runner::commands

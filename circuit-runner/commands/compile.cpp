@@ -1,9 +1,88 @@
 #include "circuit-runner/commands/compile.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "circuit-runner/commands/command_spec.hpp"
+#include "common/log.hpp"
+#include "common/paths.hpp"
+#include "common/text_forms.hpp"
+
 namespace quarnel_circuit_runner::commands {
 
-quarnel_common::Result<std::filesystem::path> compile_main(const quarnel_shared::CircuitWorkspace&, std::filesystem::path, bool) {
-  return quarnel_common::fail("`compile` is not available yet");
+namespace fs = std::filesystem;
+using quarnel_common::Result;
+
+namespace {
+
+// Creates `path` and every missing parent (0o777 as reduced by the umask) and
+// returns 0, or the operating system's error: EEXIST when a regular file or a
+// dangling link stands in the way, ENOTDIR when a parent is not a directory.
+int make_directories(const fs::path& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return 0;
+  int error = errno;
+  const fs::path parent = path.parent_path();
+  if (error == ENOENT && !parent.empty() && parent != path) {
+    if (int parent_error = make_directories(parent); parent_error != 0) return parent_error;
+    if (::mkdir(path.c_str(), 0777) == 0) return 0;
+    error = errno;
+  }
+  std::error_code unreadable;
+  if (error == EEXIST && fs::is_directory(path, unreadable)) return 0;
+  return error;
+}
+
+Result<void> create_output_directory(const fs::path& output) {
+  if (int error = make_directories(output); error != 0) {
+    return quarnel_common::fail_os("failed to create output directory: " + quarnel_common::display_path(output),
+                                   error);
+  }
+  return {};
+}
+
+// circom runs in the directory that holds the templates directory, so that the
+// circuit's include paths resolve from its project. A trailing "/" or "/." names
+// the same directory and must not make the templates directory its own parent.
+fs::path circom_work_dir(fs::path templates) {
+  while (templates.has_relative_path() && (templates.filename().empty() || templates.filename() == ".")) {
+    templates = templates.parent_path();
+  }
+  if (!templates.has_relative_path()) return templates;  // the file-system root has no parent
+  const fs::path parent = templates.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
+
+}  // namespace
+
+Result<fs::path> compile_main(const quarnel_shared::CircuitWorkspace& workspace, fs::path output, bool execute) {
+  if (execute) {
+    if (auto located = ensure_binary("circom"); !located) return std::unexpected(located.error());
+    if (auto created = create_output_directory(output); !created) return std::unexpected(created.error());
+  } else {
+    quarnel_common::log::info("dry run - output directory was not created",
+                              {quarnel_common::log::path("compile_dry_run", output)});
+  }
+
+  // circom starts in another directory than ours, so a relative output would land
+  // elsewhere than the directory created here and the one make runs in.
+  CommandSpec circom("circom", circom_work_dir(workspace.templates));
+  circom.arg_path(workspace.templates / "main.circom")
+      .arg("--r1cs")
+      .arg("--wasm")
+      .arg("--sym")
+      .arg("--c")
+      .arg("--no_asm")
+      .arg("--O2")
+      .arg("-o")
+      .arg_path(quarnel_common::make_absolute(output));
+  if (auto compiled = circom.run(execute); !compiled) return std::unexpected(compiled.error());
+
+  CommandSpec make("make", output / "main_c_cpp");
+  if (auto built = make.run(execute); !built) return std::unexpected(built.error());
+
+  return output;
 }
 
 }  // namespace quarnel_circuit_runner::commands

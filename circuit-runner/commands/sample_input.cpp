@@ -1,15 +1,92 @@
 #include "circuit-runner/commands/sample_input.hpp"
 
+#include "circuit-runner/commands/command_spec.hpp"
+#include "common/log.hpp"
+#include "common/paths.hpp"
+#include "shared/directories.hpp"
+#include "shared/json_file.hpp"
+#include "shared/proof_artifacts.hpp"
+
 namespace quarnel_circuit_runner::commands {
 
-quarnel_common::Result<std::pair<std::filesystem::path, std::filesystem::path>> generate_sample_input_rust(
-    const quarnel_shared::CircuitWorkspace&, bool) {
-  return quarnel_common::fail("`sample-input` is not available yet");
+namespace fs = std::filesystem;
+namespace log = quarnel_common::log;
+using quarnel_common::Result;
+using quarnel_shared::CircuitWorkspace;
+using SamplePaths = std::pair<fs::path, fs::path>;
+
+namespace {
+
+Result<quarnel_shared::ProofArtifacts> sample_artifacts() {
+  quarnel_shared::JwtComponents components;
+  components.sub_id = std::string(sample_subject_id);
+  return components.generate_proof_artifacts();
 }
 
-quarnel_common::Result<std::pair<std::filesystem::path, std::filesystem::path>> generate_sample_input_python(
-    const quarnel_shared::CircuitWorkspace&, bool) {
-  return quarnel_common::fail("`sample-input` is not available yet");
+SamplePaths sample_paths(const CircuitWorkspace& workspace) {
+  return {workspace.inputs / "input.json", workspace.inputs / "metadata.json"};
+}
+
+Result<void> ensure_parent_directory(const fs::path& file) {
+  const fs::path parent = file.parent_path();
+  if (quarnel_common::path_exists(parent)) return {};
+  return quarnel_shared::create_directory_chain(parent);
+}
+
+}  // namespace
+
+Result<SamplePaths> generate_sample_input_rust(const CircuitWorkspace& workspace, bool execute) {
+  if (execute) {
+    if (auto ensured = workspace.ensure(); !ensured) return std::unexpected(std::move(ensured.error()));
+  }
+  // Computed in dry run too, so that a dry run fails where a real one would.
+  auto artifacts = sample_artifacts();
+  if (!artifacts) return std::unexpected(std::move(artifacts.error()));
+  auto [input_path, metadata_path] = sample_paths(workspace);
+
+  if (!execute) {
+    log::info("dry run - no files generated",
+              {log::path("input_path", input_path), log::path("metadata_path", metadata_path)});
+    return SamplePaths{input_path, metadata_path};
+  }
+  if (auto written = quarnel_shared::write_json_file(input_path, artifacts->input); !written) {
+    return std::unexpected(std::move(written.error()));
+  }
+  if (auto written = quarnel_shared::write_json_file(metadata_path, artifacts->metadata); !written) {
+    return std::unexpected(std::move(written.error()));
+  }
+  log::info("", {log::path("input_path", input_path), log::path("metadata_path", metadata_path)});
+  return SamplePaths{input_path, metadata_path};
+}
+
+Result<SamplePaths> generate_sample_input_python(const CircuitWorkspace& workspace, bool execute) {
+  if (auto located = ensure_binary("uv"); !located) return std::unexpected(std::move(located.error()));
+  if (execute) {
+    if (auto ensured = workspace.ensure(); !ensured) return std::unexpected(std::move(ensured.error()));
+  }
+  auto [input_path, metadata_path] = sample_paths(workspace);
+  const fs::path work_dir = quarnel_common::current_directory().value_or(".");
+
+  if (!execute) {
+    log::info("dry run - command not executed",
+              {log::path("python_input", input_path), log::path("python_metadata", metadata_path)});
+    return SamplePaths{input_path, metadata_path};
+  }
+  for (const fs::path& file : {input_path, metadata_path}) {
+    if (auto created = ensure_parent_directory(file); !created) return std::unexpected(std::move(created.error()));
+  }
+  auto generated =
+      CommandSpec("uv", work_dir).arg("run").arg("gen-input").arg("--input").arg_path(input_path).run(true);
+  if (!generated) return std::unexpected(std::move(generated.error()));
+
+  // input.json is the generator's; only the metadata comes from here.
+  auto artifacts = sample_artifacts();
+  if (!artifacts) return std::unexpected(std::move(artifacts.error()));
+  if (auto written = quarnel_shared::write_json_file(metadata_path, artifacts->metadata); !written) {
+    return std::unexpected(std::move(written.error()));
+  }
+  log::info("", {log::path("python_input", input_path), log::path("python_metadata", metadata_path)});
+  return SamplePaths{input_path, metadata_path};
 }
 
 }  // namespace quarnel_circuit_runner::commands

@@ -3,12 +3,17 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/error.hpp"
 #include "shared/layouts.hpp"
 
 namespace quarnel_circuit_runner::commands {
+
+// The subject identifier of the sample token, in place of the e-mail digest.
+inline constexpr std::string_view sample_subject_id =
+    "4121078757197182793134541210787571971827931345412107875719718279";
 
 // Writes input.json and metadata.json in the workspace's inputs; returns both paths.
 quarnel_common::Result<std::pair<std::filesystem::path, std::filesystem::path>> generate_sample_input_rust(

@@ -1,17 +1,160 @@
 #include "circuit-runner/commands/setup.hpp"
 
+#include <unistd.h>
+
+#include <initializer_list>
+#include <system_error>
+
+#include "circuit-runner/commands/ceremony_files.hpp"
+#include "circuit-runner/commands/command_spec.hpp"
+#include "circuit-runner/commands/compile.hpp"
+#include "circuit-runner/commands/groth16_keygen.hpp"
+#include "common/log.hpp"
+#include "common/paths.hpp"
+#include "common/text_forms.hpp"
+
 namespace quarnel_circuit_runner::commands {
 
-quarnel_common::Result<std::pair<std::filesystem::path, std::filesystem::path>> setup(
-    const quarnel_shared::CircuitWorkspace&, const quarnel_shared::ArtifactsLayout&,
-    const std::optional<std::filesystem::path>&, const std::optional<std::string>&, bool, bool) {
-  return quarnel_common::fail("`setup` is not available yet");
+namespace fs = std::filesystem;
+namespace log = quarnel_common::log;
+using quarnel_common::Result;
+using KeyPaths = std::pair<fs::path, fs::path>;
+
+namespace {
+
+// The public bucket of the perpetual powers-of-tau ceremony.
+constexpr std::string_view ptau_download_url =
+    "https://pse-trusted-setup-ppot.s3.eu-central-1.amazonaws.com/pot28_0080/ppot_0080_21.ptau";
+constexpr std::string_view default_ptau_name = "ppot_0080_21.ptau";
+
+std::unexpected<quarnel_common::Error> missing_file(const fs::path& path) {
+  return quarnel_common::fail("missing required file: " + quarnel_common::display_path(path));
 }
 
-quarnel_common::Result<std::pair<std::filesystem::path, std::filesystem::path>> generate_keys(
-    const quarnel_shared::ArtifactsLayout&, const std::optional<std::filesystem::path>&,
-    const std::optional<std::string>&, bool) {
-  return quarnel_common::fail("`generate-key` is not available yet");
+// Every later setup trusts the default file by its mere existence, so a cut-off
+// transfer must never land there: curl writes beside it, and the file is moved into
+// place only once curl reports a complete download.
+Result<void> download_default_ptau(const fs::path& default_file) {
+  const fs::path directory = default_file.parent_path();
+  if (!quarnel_common::path_exists(directory)) {
+    std::error_code error;
+    fs::create_directories(directory, error);
+    if (error) {
+      return quarnel_common::fail_os("failed to create directory: " + quarnel_common::display_path(directory),
+                                     error.value());
+    }
+  }
+  fs::path partial = default_file;
+  partial += ".part";
+  if (auto downloaded = download_from_url(ptau_download_url, partial, true); !downloaded) {
+    ::unlink(partial.c_str());
+    return downloaded;
+  }
+  std::error_code error;
+  fs::rename(partial, default_file, error);
+  if (error) {
+    ::unlink(partial.c_str());
+    return quarnel_common::fail_os(
+        "failed to move downloaded file into place: " + quarnel_common::display_path(default_file), error.value());
+  }
+  return {};
+}
+
+// The keys of an earlier setup when everything it produces is still there: a proving
+// key (the final one, else the contributed one), the verification key, the
+// constraint file and the native witness generator.
+std::optional<KeyPaths> completed_setup(const CeremonyFiles& files) {
+  using quarnel_common::path_exists;
+  const bool final_present = path_exists(files.final_key);
+  if (!final_present && !path_exists(files.contributed_key)) return std::nullopt;
+  if (!path_exists(files.verification_key) || !path_exists(files.constraints) ||
+      !path_exists(files.witness_generator)) {
+    return std::nullopt;
+  }
+  return KeyPaths{final_present ? files.final_key : files.contributed_key, files.verification_key};
+}
+
+// Clears the keys and the compiled circuit of an earlier setup; whatever cannot be
+// removed is left for the new run to overwrite.
+void clear_previous_setup(const CeremonyFiles& files) {
+  for (const fs::path* key : {&files.initial_key, &files.contributed_key, &files.final_key, &files.verification_key}) {
+    if (quarnel_common::path_exists(*key)) ::unlink(key->c_str());
+  }
+  if (quarnel_common::path_exists(files.circuit_dir)) {
+    std::error_code ignored;
+    fs::remove_all(files.circuit_dir, ignored);
+  }
+}
+
+}  // namespace
+
+Result<fs::path> resolve_ptau_path(const fs::path& setup_dir, const std::optional<fs::path>& ptau, bool execute,
+                                   bool allow_download) {
+  if (ptau) {
+    if (quarnel_common::path_exists(*ptau)) return *ptau;
+    return missing_file(*ptau);
+  }
+  const fs::path default_file = setup_dir / default_ptau_name;
+  if (quarnel_common::path_exists(default_file)) return default_file;
+  if (!allow_download) {
+    return quarnel_common::fail("missing default PTAU " + quarnel_common::display_path(default_file) +
+                                "; run setup first or provide --ptau");
+  }
+  if (execute) {
+    if (auto downloaded = download_default_ptau(default_file); !downloaded) {
+      return std::unexpected(downloaded.error());
+    }
+  }
+  if (quarnel_common::path_exists(default_file)) return default_file;
+  return missing_file(default_file);
+}
+
+Result<void> download_from_url(std::string_view url, const fs::path& destination, bool execute) {
+  log::info("ready to download file",
+            {log::text("download_url", url), log::path("dest", destination), log::flag("execute", execute)});
+  return CommandSpec("curl", ".").arg("-fL").arg(std::string(url)).arg("-o").arg_path(destination).run(execute);
+}
+
+Result<KeyPaths> setup(const quarnel_shared::CircuitWorkspace& workspace, const quarnel_shared::ArtifactsLayout& layout,
+                       const std::optional<fs::path>& ptau, const std::optional<std::string>& contributor, bool force,
+                       bool execute) {
+  if (auto located = ensure_binary("snarkjs"); !located) return std::unexpected(located.error());
+  if (execute) {
+    if (auto ensured = layout.ensure(); !ensured) return std::unexpected(ensured.error());
+  }
+  const auto ptau_file = resolve_ptau_path(layout.setup, ptau, execute, true);
+  if (!ptau_file) return std::unexpected(ptau_file.error());
+
+  const CeremonyFiles files = ceremony_files(layout);
+  if (force) {
+    if (execute) clear_previous_setup(files);
+  } else if (const auto completed = completed_setup(files)) {
+    log::info("", {log::text("setup_status", "skipped"), log::path("proving_key", completed->first),
+                   log::path("verification_key", completed->second), log::path("circuit_dir", files.circuit_dir),
+                   log::text("reason", "artifacts already exist")});
+    return *completed;
+  }
+
+  const auto compiled = compile_main(workspace, files.circuit_dir, execute);
+  if (!compiled) return std::unexpected(compiled.error());
+  if (execute) {
+    const fs::path constraints = *compiled / "main_c.r1cs";
+    if (!quarnel_common::path_exists(constraints)) return missing_file(constraints);
+  }
+  return run_groth16_keygen(layout, *ptau_file, contributor, force, execute);
+}
+
+Result<KeyPaths> generate_keys(const quarnel_shared::ArtifactsLayout& layout, const std::optional<fs::path>& ptau,
+                               const std::optional<std::string>& contributor, bool execute) {
+  if (auto located = ensure_binary("snarkjs"); !located) return std::unexpected(located.error());
+  const auto ptau_file = resolve_ptau_path(layout.setup, ptau, execute, false);
+  if (!ptau_file) return std::unexpected(ptau_file.error());
+  if (execute && !quarnel_common::path_exists(ceremony_files(layout).constraints)) {
+    return quarnel_common::fail(
+        "compiled circuit missing (main_c.r1cs not found); run `quarnel-circuit-runner -- compile` before "
+        "generate-key");
+  }
+  return run_groth16_keygen(layout, *ptau_file, contributor, true, execute);
 }
 
 }  // namespace quarnel_circuit_runner::commands

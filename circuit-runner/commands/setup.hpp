@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/error.hpp"
@@ -10,7 +11,9 @@
 
 namespace quarnel_circuit_runner::commands {
 
-// The full key setup; returns (proving key, verification key).
+// The full key setup: artifacts tree, powers-of-tau file (downloaded when missing),
+// compile, key ceremony; finished keys are left alone unless `force`. Returns
+// (proving key, verification key).
 quarnel_common::Result<std::pair<std::filesystem::path, std::filesystem::path>> setup(
     const quarnel_shared::CircuitWorkspace& workspace, const quarnel_shared::ArtifactsLayout& layout,
     const std::optional<std::filesystem::path>& ptau, const std::optional<std::string>& contributor, bool force,
@@ -20,5 +23,16 @@ quarnel_common::Result<std::pair<std::filesystem::path, std::filesystem::path>> 
 quarnel_common::Result<std::pair<std::filesystem::path, std::filesystem::path>> generate_keys(
     const quarnel_shared::ArtifactsLayout& layout, const std::optional<std::filesystem::path>& ptau,
     const std::optional<std::string>& contributor, bool execute);
+
+// The powers-of-tau file to use: `ptau` when given, else ppot_0080_21.ptau in
+// `setup_dir`, downloaded first when it is missing, `allow_download` holds and
+// `execute` is true.
+quarnel_common::Result<std::filesystem::path> resolve_ptau_path(const std::filesystem::path& setup_dir,
+                                                                const std::optional<std::filesystem::path>& ptau,
+                                                                bool execute, bool allow_download);
+
+// Fetches `url` into `destination` with curl.
+quarnel_common::Result<void> download_from_url(std::string_view url, const std::filesystem::path& destination,
+                                               bool execute);
 
 }  // namespace quarnel_circuit_runner::commands

@@ -1,11 +1,169 @@
 #include "circuit-runner/package/package_circuit.hpp"
 
+#include <chrono>
+#include <system_error>
+#include <vector>
+
+#include "circuit-runner/commands/command_spec.hpp"
+#include "circuit-runner/package/archive_root.hpp"
+#include "circuit-runner/package/file_io.hpp"
+#include "circuit-runner/package/manifest.hpp"
+#include "circuit-runner/package/release_files.hpp"
+#include "circuit-runner/package/sha256_file.hpp"
+#include "circuit-runner/package/source_commit.hpp"
+#include "circuit-runner/package/version_file.hpp"
+#include "common/log.hpp"
+#include "common/paths.hpp"
+#include "common/text_forms.hpp"
+
 namespace quarnel_circuit_runner::package {
 
-quarnel_common::Result<std::filesystem::path> package_circuit(const quarnel_shared::ArtifactsLayout&,
-                                                              const std::filesystem::path&, const std::filesystem::path&,
-                                                              std::optional<std::string>, bool, bool) {
-  return quarnel_common::fail("`package-circuit` is not available yet");
+namespace fs = std::filesystem;
+namespace log = quarnel_common::log;
+using quarnel_common::Result;
+using quarnel_common::display_path;
+
+namespace {
+
+// What the checks establish; all a dry run needs.
+struct ReleasePlan {
+  std::string version;
+  std::vector<std::string> files;
+  std::string ptau;
+  fs::path output_dir;
+  std::string archive_name;
+  fs::path archive;
+  fs::path base_dir;
+};
+
+Result<ReleasePlan> check_release(const quarnel_shared::ArtifactsLayout& layout, const fs::path& version_file,
+                                  const fs::path& output) {
+  ReleasePlan plan;
+  auto version = read_version_token(version_file);
+  if (!version) return std::unexpected(std::move(version.error()));
+  plan.version = std::move(*version);
+
+  auto files = release_file_list(layout.root);
+  if (!files) return std::unexpected(std::move(files.error()));
+  plan.files = std::move(*files);
+
+  auto ptau = ptau_name(layout.setup);
+  if (!ptau) return std::unexpected(std::move(ptau.error()));
+  plan.ptau = std::move(*ptau);
+
+  plan.output_dir = package::absolute(output);
+  plan.archive_name = "circuit-v" + plan.version + ".tar.gz";
+  plan.archive = plan.output_dir / plan.archive_name;
+
+  auto base_dir = archive_base_directory(layout.root);
+  if (!base_dir) return std::unexpected(std::move(base_dir.error()));
+  plan.base_dir = std::move(*base_dir);
+  return plan;
+}
+
+Result<CircuitManifest> build_manifest(const ReleasePlan& plan, const fs::path& artifacts_root,
+                                       std::optional<std::string> given_commit, bool allow_dirty) {
+  CircuitManifest manifest;
+  manifest.circuit_version = plan.version;
+  if (given_commit) {
+    manifest.source_commit = std::move(*given_commit);
+  } else {
+    auto commit = resolve_source_commit(allow_dirty);
+    if (!commit) return std::unexpected(std::move(commit.error()));
+    manifest.source_commit = std::move(*commit);
+  }
+  for (auto [field, file] : {std::pair{&manifest.vk_sha256, "verifying/verification_key.json"},
+                             std::pair{&manifest.zkey_sha256, "proving/main_final.zkey"},
+                             std::pair{&manifest.r1cs_sha256, "circuits/main/main_c.r1cs"}}) {
+    auto checksum = sha256_file(artifacts_root / file);
+    if (!checksum) return std::unexpected(std::move(checksum.error()));
+    *field = std::move(*checksum);
+  }
+  manifest.ptau = plan.ptau;
+  manifest.created_at = rfc3339_utc_seconds(std::chrono::system_clock::now());
+  return manifest;
+}
+
+// manifest.json in the output directory, and its copy in the staging directory from
+// which `tar` takes the member "artifacts/manifest.json".
+Result<void> write_manifests(const ReleasePlan& plan, const fs::path& staging_dir, const std::string& text) {
+  if (auto created = create_dir_all(plan.output_dir); !created) {
+    return std::unexpected(
+        std::move(created.error()).context("failed to create output directory " + display_path(plan.output_dir)));
+  }
+  const fs::path manifest_file = plan.output_dir / "manifest.json";
+  if (auto written = write_whole_file(manifest_file, text); !written) {
+    return std::unexpected(std::move(written.error()).context("failed to write " + display_path(manifest_file)));
+  }
+  const fs::path staged_artifacts = staging_dir / "artifacts";
+  if (auto created = create_dir_all(staged_artifacts); !created) {
+    return std::unexpected(std::move(created.error()).context("failed to create " + display_path(staged_artifacts)));
+  }
+  return write_whole_file(staged_artifacts / "manifest.json", text);
+}
+
+Result<void> run_tar(const ReleasePlan& plan, const fs::path& staging_dir) {
+  commands::CommandSpec tar("tar", plan.base_dir);
+  tar.arg("-czf").arg_path(plan.archive).arg("-C").arg_path(plan.base_dir);
+  for (const std::string& file : plan.files) tar.arg("artifacts/" + file);
+  tar.arg("-C").arg_path(staging_dir).arg("artifacts/manifest.json");
+  return tar.run(true);
+}
+
+// Runs `tar` with the manifest staged for it; the staging directory goes afterwards,
+// whatever the outcome.
+Result<void> write_archive(const ReleasePlan& plan, const fs::path& checksum_file, const std::string& manifest) {
+  const fs::path staging_dir = plan.output_dir / ".package-staging";
+  if (auto written = write_manifests(plan, staging_dir, manifest); !written) return written;
+  // A checksum file left from an earlier run would sit beside an archive it no longer
+  // describes if `tar` failed, so it goes before `tar` overwrites the archive.
+  Result<void> archived = remove_file_if_present(checksum_file);
+  if (archived) {
+    archived = run_tar(plan, staging_dir);
+  } else {
+    archived = std::unexpected(std::move(archived.error()).context("failed to remove " + display_path(checksum_file)));
+  }
+  std::error_code ignored;
+  fs::remove_all(staging_dir, ignored);
+  return archived;
+}
+
+}  // namespace
+
+fs::path absolute(const fs::path& path) { return quarnel_common::make_absolute_or_dot(path); }
+
+Result<fs::path> package_circuit(const quarnel_shared::ArtifactsLayout& layout, const fs::path& version_file,
+                                 const fs::path& output, std::optional<std::string> source_commit, bool allow_dirty,
+                                 bool execute) {
+  auto plan = check_release(layout, version_file, output);
+  if (!plan) return std::unexpected(std::move(plan.error()));
+
+  if (!execute) {
+    log::info("dry run - circuit release was not packaged",
+              {log::text("version", plan->version), log::path("archive", plan->archive),
+               log::rendered("files", debug_text_list(plan->files))});
+    return plan->archive;
+  }
+
+  auto manifest = build_manifest(*plan, layout.root, std::move(source_commit), allow_dirty);
+  if (!manifest) return std::unexpected(std::move(manifest.error()));
+
+  const fs::path checksum_file = plan->output_dir / (plan->archive_name + ".sha256");
+  if (auto archived = write_archive(*plan, checksum_file, manifest_text(*manifest)); !archived) {
+    return std::unexpected(std::move(archived.error()));
+  }
+
+  auto archive_sha256 = sha256_file(plan->archive);
+  if (!archive_sha256) return std::unexpected(std::move(archive_sha256.error()));
+  if (auto written = write_whole_file(checksum_file, *archive_sha256 + "  " + plan->archive_name + "\n"); !written) {
+    return std::unexpected(std::move(written.error()).context("failed to write " + display_path(checksum_file)));
+  }
+
+  log::info("circuit release packaged",
+            {log::display("version", manifest->circuit_version), log::display("source_commit", manifest->source_commit),
+             log::display("vk_sha256", manifest->vk_sha256), log::path("archive", plan->archive),
+             log::display("archive_sha256", *archive_sha256)});
+  return plan->archive;
 }
 
 }  // namespace quarnel_circuit_runner::package

@@ -1,0 +1,83 @@
+#include "circuit-runner/commands/command_spec.hpp"
+
+#include <cstdlib>
+#include <utility>
+
+#include "circuit-runner/commands/process.hpp"
+#include "common/log.hpp"
+#include "common/text_forms.hpp"
+#include "common/utf8.hpp"
+
+namespace quarnel_circuit_runner::commands {
+
+namespace log = quarnel_common::log;
+using quarnel_common::Result;
+
+namespace {
+
+constexpr std::string_view default_node_heap_mb = "16384";
+
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t invalid_length = 0;
+  return quarnel_common::utf8::valid_prefix_length(bytes, invalid_length) == bytes.size();
+}
+
+// snarkjs runs out of Node's default heap on circuits of our size. Only the bare
+// name counts: a path ending in snarkjs is some other program's business. The value
+// is passed on as given, so Node itself judges it.
+std::vector<EnvironmentVariable> environment_changes_for(std::string_view program) {
+  if (program != "snarkjs") return {};
+  const char* configured = std::getenv("QUARNEL_NODE_HEAP_MB");
+  std::string heap_mb(configured != nullptr && is_valid_utf8(configured) ? std::string_view(configured)
+                                                                          : default_node_heap_mb);
+  return {EnvironmentVariable{"NODE_OPTIONS", "--max-old-space-size=" + heap_mb}};
+}
+
+}  // namespace
+
+CommandSpec::CommandSpec(std::string program_name, std::filesystem::path directory)
+    : program(std::move(program_name)), work_dir(std::move(directory)) {}
+
+CommandSpec& CommandSpec::arg(std::string value) {
+  args.push_back(std::move(value));
+  return *this;
+}
+
+CommandSpec& CommandSpec::arg_path(const std::filesystem::path& path) {
+  args.push_back(path.native());
+  return *this;
+}
+
+Result<void> CommandSpec::run(bool execute) const {
+  log::info("prepared command", {log::rendered("program", quarnel_common::debug_os(program)),
+                                 log::rendered("args", quarnel_common::debug_os_list(args)),
+                                 log::path("work_dir", work_dir), log::flag("execute", execute)});
+  if (!execute) return {};
+
+  auto finished = run_to_completion(ChildProcess{program, args, work_dir, environment_changes_for(program)});
+  if (!finished) {
+    return std::unexpected(
+        std::move(finished.error()).context("failed to execute command: " + quarnel_common::debug_os(program)));
+  }
+  if (!finished->succeeded) {
+    return quarnel_common::fail("command failed: " + quarnel_common::debug_os(program) +
+                                "\nstdout: " + quarnel_common::display_form(finished->out) +
+                                "\nstderr: " + quarnel_common::display_form(finished->err));
+  }
+  if (!finished->out.empty()) log::info("", {log::display("stdout", finished->out)});
+  if (!finished->err.empty()) log::warn("", {log::display("stderr", finished->err)});
+  return {};
+}
+
+Result<std::string> ensure_binary(const std::string& name) {
+  const std::string which_args[] = {name};
+  auto finished = run_to_completion(ChildProcess{"which", which_args, std::nullopt, {}});
+  if (!finished) return std::unexpected(std::move(finished.error()).context("unable to locate command: " + name));
+  if (!finished->succeeded) return quarnel_common::fail("command `" + name + "` not found; ensure it is in PATH");
+  const std::string output = quarnel_common::display_form(finished->out);
+  std::string located(quarnel_common::trim_unicode_whitespace(output));
+  log::debug("command located", {log::text("command", name), log::display("path", located)});
+  return located;
+}
+
+}  // namespace quarnel_circuit_runner::commands

@@ -1,0 +1,192 @@
+// Whole-program tests of `compile`: the real circom2 (through toolchain/bin/circom)
+// and make on the tests' tiny circuit, stand-ins where a test watches how the
+// programs are called, and an empty PATH for the dry run.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/pipeline/pipeline.hpp"
+#include "testing/program.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quarnel_pipeline_testing::TinyProject;
+using quarnel_testing::event_fields;
+using quarnel_testing::TempDir;
+
+std::string circom_event(const fs::path& templates, const std::string& output, const fs::path& work_dir,
+                         bool execute) {
+  return "prepared command program=\"circom\" args=[\"" + (templates / "main.circom").string() +
+         "\", \"--r1cs\", \"--wasm\", \"--sym\", \"--c\", \"--no_asm\", \"--O2\", \"-o\", \"" + output +
+         "\"] work_dir=" + work_dir.string() + " execute=" + (execute ? "true" : "false");
+}
+
+std::string make_event(const fs::path& output, bool execute) {
+  return "prepared command program=\"make\" args=[] work_dir=" + (output / "main_c_cpp").string() +
+         " execute=" + (execute ? "true" : "false");
+}
+
+bool any_line_contains(const std::vector<std::string>& lines, const std::string& text) {
+  return std::any_of(lines.begin(), lines.end(), [&](const auto& line) { return line.find(text) != std::string::npos; });
+}
+
+struct DryRunCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string output;         // as given, and as the result shows it
+  std::string circom_output;  // what circom is told: relative to the runner's directory, not circom's
+  std::string templates;
+};
+
+TEST(Compile, DryRunAnnouncesBothCommandsWithoutCircomAndCreatesNothing) {
+  TinyProject project;
+  const std::string root = project.root().string();
+  const std::vector<DryRunCase> cases{
+      {"default output",
+       {"--dry-run", "compile"},
+       root + "/artifacts/circuits/main",
+       root + "/artifacts/circuits/main",
+       "circom/templates"},
+      {"relative output", {"--dry-run", "compile", "--output", "out/c"}, "out/c", root + "/out/c", "circom/templates"},
+      {"templates given with a trailing slash",
+       {"--templates", "circom/templates/", "--dry-run", "compile"},
+       root + "/artifacts/circuits/main",
+       root + "/artifacts/circuits/main",
+       "circom/templates/"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    TempDir empty;  // neither circom nor which can be found
+    auto run = project.run(test.args, {.env = {{"PATH", empty.path().string()}}});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> expected{
+        "dry run - output directory was not created compile_dry_run=" + test.output,
+        circom_event(project.root() / test.templates, test.circom_output, project.root() / "circom", false),
+        make_event(test.output, false),
+        "compile_output=" + test.output,
+    };
+    EXPECT_EQ(event_fields(run.out), expected);
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(project.root()), fs::directory_iterator()),
+              std::vector<fs::path>{project.root() / "circom"});
+  }
+}
+
+TEST(Compile, CompilesTheTinyCircuitWithCircomAndMake) {
+  TinyProject project;
+  auto run = project.run({"compile"});
+  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+
+  const fs::path output = project.compiled_circuit();
+  for (const char* file : {"main_c.r1cs", "main_c_js/main_c.wasm", "main_c_js/generate_witness.js",
+                           "main_c_cpp/Makefile", "main_c_cpp/main_c.cpp", "main_c_cpp/main_c.dat"}) {
+    EXPECT_TRUE(fs::is_regular_file(output / file)) << file;
+  }
+  EXPECT_EQ(::access((output / "main_c_cpp" / "main_c").c_str(), X_OK), 0);
+
+  const auto events = event_fields(run.out);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), circom_event(project.templates(), output.string(), project.root() / "circom", true));
+  EXPECT_TRUE(any_line_contains(events, make_event(output, true)));
+  EXPECT_EQ(events.back(), "compile_output=" + output.string());
+}
+
+TEST(Compile, CompilesAgainOverAnEarlierCompile) {
+  TinyProject project;
+  project.install_compiled_circuit();
+  const fs::path generator = project.compiled_circuit() / "main_c_cpp" / "main_c";
+  const auto earlier = fs::last_write_time(generator);
+
+  auto run = project.run({"compile"});
+  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+  EXPECT_EQ(event_fields(run.out).back(), "compile_output=" + project.compiled_circuit().string());
+  EXPECT_GT(fs::last_write_time(generator), earlier);
+}
+
+// circom writes a Makefile whose only target records where make ran.
+const char* recording_circom = R"(pwd > "$RECORD/circom-dir"
+printf '%s\n' "$@" > "$RECORD/circom-args"
+for last; do :; done
+mkdir -p "$last/main_c_cpp"
+printf 'main_c:\n\tpwd > "$(RECORD)/make-dir"\n' > "$last/main_c_cpp/Makefile"
+)";
+
+TEST(Compile, RunsCircomBesideTheTemplatesAndMakeInTheNativeSources) {
+  TinyProject project;
+  TempDir record;
+  quarnel_testing::write_script(record / "bin" / "circom", recording_circom);
+  const fs::path templates = project.root() / "my circuit" / "templates";
+  fs::create_directories(templates);
+  fs::copy_file(project.templates() / "main.circom", templates / "main.circom");
+
+  auto run = project.run(
+      {"--templates", "my circuit/templates", "compile", "--output", "out dir"},
+      {.env = {{"PATH", (record / "bin").string() + ":" + quarnel_testing::toolchain_path()},
+               {"RECORD", record.path().string()}}});
+  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+
+  EXPECT_EQ(quarnel_testing::read_file(record / "circom-dir"), (project.root() / "my circuit").string() + "\n");
+  EXPECT_EQ(quarnel_testing::read_file(record / "circom-args"),
+            (templates / "main.circom").string() + "\n--r1cs\n--wasm\n--sym\n--c\n--no_asm\n--O2\n-o\n" +
+                (project.root() / "out dir").string() + "\n");
+  EXPECT_EQ(quarnel_testing::read_file(record / "make-dir"), (project.root() / "out dir" / "main_c_cpp").string() + "\n");
+  EXPECT_EQ(event_fields(run.out).back(), "compile_output=out dir");
+}
+
+TEST(Compile, OutputThatCannotBeADirectoryStartsNothing) {
+  struct Case {
+    std::string name;
+    std::string output;
+    std::string cause;
+  };
+  const std::vector<Case> cases{
+      {"a regular file", "taken", "File exists (os error 17)"},
+      {"below a regular file", "taken/main", "Not a directory (os error 20)"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    TinyProject project;
+    quarnel_testing::write_file(project.root() / "taken", "not a directory");
+    auto run = project.run({"compile", "--output", test.output});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Error: failed to create output directory: " + test.output + "\n\nCaused by:\n    " +
+                           test.cause + "\n");
+  }
+}
+
+TEST(Compile, MissingCircomIsReportedBeforeAnythingIsCreated) {
+  TinyProject project;
+  TempDir bin;
+  fs::create_symlink("/usr/bin/which", bin / "which");
+  auto run = project.run({"compile"}, {.env = {{"PATH", bin.path().string()}}});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Error: command `circom` not found; ensure it is in PATH\n");
+  EXPECT_FALSE(fs::exists(project.artifacts()));
+}
+
+TEST(Compile, FailingCircomStopsBeforeMake) {
+  TinyProject project;
+  quarnel_testing::write_file(project.templates() / "main.circom",
+                              "pragma circom 2.0.0;\ntemplate T() { signal input a; signal output b; b <== a * ; }\n"
+                              "component main = T();\n");
+  auto run = project.run({"compile"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err.rfind("Error: command failed: \"circom\"\nstdout: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("\nstderr: "), std::string::npos);
+  EXPECT_NE(run.err.find("illegal expression"), std::string::npos) << run.err;
+
+  const auto events = event_fields(run.out);
+  EXPECT_EQ(events, std::vector<std::string>{circom_event(project.templates(), project.compiled_circuit().string(),
+                                                          project.root() / "circom", true)});
+  EXPECT_FALSE(any_line_contains(events, "program=\"make\""));
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include "circuit-runner/commands/groth16_keygen.hpp"
+
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <initializer_list>
+#include <limits>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "circuit-runner/commands/ceremony_files.hpp"
+#include "circuit-runner/commands/command_spec.hpp"
+#include "common/paths.hpp"
+#include "common/text_forms.hpp"
+#include "common/utf8.hpp"
+
+namespace quarnel_circuit_runner::commands {
+
+namespace fs = std::filesystem;
+using quarnel_common::Result;
+
+namespace {
+
+constexpr std::string_view default_beacon =
+    "9c41e7a03b5d28f6170ce4ab8d3962f05e7b1c84a6d0392fb7e15c6048ad93e27f0b5c18d6e3a49f20c7b8e1";
+constexpr std::uint32_t default_beacon_rounds = 10;
+
+// The variable's value, or nothing when it is unset or not valid UTF-8.
+std::optional<std::string> unicode_variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  std::string_view text(value);
+  std::size_t invalid_length = 0;
+  if (quarnel_common::utf8::valid_prefix_length(text, invalid_length) != text.size()) return std::nullopt;
+  return std::string(text);
+}
+
+std::uint32_t draw_os_random_u32() {
+  std::uint32_t value = 0;
+  auto* bytes = reinterpret_cast<unsigned char*>(&value);
+  std::size_t filled = 0;
+  while (filled < sizeof value) {
+    ssize_t drawn = ::getrandom(bytes + filled, sizeof value - filled, 0);
+    if (drawn < 0) {
+      if (errno == EINTR) continue;
+      quarnel_common::internal_fault("the operating system's random source failed: " +
+                                     quarnel_common::Error::from_errno(errno).message());
+    }
+    filled += static_cast<std::size_t>(drawn);
+  }
+  return value;
+}
+
+// Sixteen bytes, each the low byte of its own 32-bit draw, as 32 lowercase hex digits.
+std::string contribution_entropy() {
+  std::string hex;
+  for (int draw = 0; draw < 16; ++draw) hex += fmt::format("{:02x}", draw_os_random_u32() & 0xffu);
+  return hex;
+}
+
+Result<std::string> beacon_text() {
+  const std::string value = unicode_variable("QUARNEL_ZKEY_BEACON").value_or(std::string(default_beacon));
+  const std::string_view trimmed = quarnel_common::trim_unicode_whitespace(value);
+  if (trimmed.empty()) {
+    return quarnel_common::fail("QUARNEL_ZKEY_BEACON cannot be empty (or set a non-empty default beacon)");
+  }
+  return std::string(trimmed);
+}
+
+Result<std::uint32_t> beacon_rounds() {
+  const auto value = unicode_variable("QUARNEL_ZKEY_BEACON_ROUNDS");
+  if (!value) return default_beacon_rounds;
+  return parse_u32("QUARNEL_ZKEY_BEACON_ROUNDS", *value);
+}
+
+// Makes sure the key's directory exists and, with force, clears a key left by an
+// earlier ceremony so that a failing step cannot leave it looking current.
+Result<void> prepare_key_location(const fs::path& key, bool force) {
+  const fs::path directory = key.parent_path();
+  if (!quarnel_common::path_exists(directory)) {
+    std::error_code error;
+    fs::create_directories(directory, error);
+    if (error) {
+      return quarnel_common::fail_os("failed to create directory: " + quarnel_common::display_path(directory),
+                                     error.value());
+    }
+  }
+  // A key that cannot be removed is left for snarkjs to overwrite.
+  if (force && quarnel_common::path_exists(key)) ::unlink(key.c_str());
+  return {};
+}
+
+}  // namespace
+
+Result<std::pair<fs::path, fs::path>> run_groth16_keygen(const quarnel_shared::ArtifactsLayout& layout,
+                                                         const fs::path& ptau,
+                                                         const std::optional<std::string>& contributor, bool force,
+                                                         bool execute) {
+  const CeremonyFiles files = ceremony_files(layout);
+  const fs::path work_dir = files.circuit_dir.parent_path();
+
+  if (execute) {
+    for (const fs::path* input : {&ptau, &files.constraints}) {
+      if (!quarnel_common::path_exists(*input)) {
+        return quarnel_common::fail("missing required file: " + quarnel_common::display_path(*input));
+      }
+    }
+    for (const fs::path* key : {&files.initial_key, &files.contributed_key, &files.final_key, &files.verification_key}) {
+      if (auto prepared = prepare_key_location(*key, force); !prepared) return std::unexpected(prepared.error());
+    }
+  }
+
+  auto setup_step = CommandSpec("snarkjs", work_dir)
+                        .arg("groth16")
+                        .arg("setup")
+                        .arg_path(files.constraints)
+                        .arg_path(ptau)
+                        .arg_path(files.initial_key)
+                        .run(execute);
+  if (!setup_step) return std::unexpected(setup_step.error());
+
+  CommandSpec contribution("snarkjs", work_dir);
+  contribution.arg("zkey").arg("contribute").arg_path(files.initial_key).arg_path(files.contributed_key).arg("-v");
+  if (contributor) contribution.arg("--name=" + *contributor);
+  contribution.arg("-e=" + contribution_entropy());
+  if (auto contributed = contribution.run(execute); !contributed) return std::unexpected(contributed.error());
+
+  // Read only now, so that a bad value is reported after the two steps above.
+  const auto beacon = beacon_text();
+  if (!beacon) return std::unexpected(beacon.error());
+  const auto rounds = beacon_rounds();
+  if (!rounds) return std::unexpected(rounds.error());
+
+  auto beacon_step = CommandSpec("snarkjs", work_dir)
+                         .arg("zkey")
+                         .arg("beacon")
+                         .arg_path(files.contributed_key)
+                         .arg_path(files.final_key)
+                         .arg(*beacon)
+                         .arg(std::to_string(*rounds))
+                         .run(execute);
+  if (!beacon_step) return std::unexpected(beacon_step.error());
+
+  auto export_step = CommandSpec("snarkjs", work_dir)
+                         .arg("zkey")
+                         .arg("export")
+                         .arg("verificationkey")
+                         .arg_path(files.final_key)
+                         .arg_path(files.verification_key)
+                         .run(execute);
+  if (!export_step) return std::unexpected(export_step.error());
+
+  // The initial key carries no contribution; only the contributed and final keys are kept.
+  if (execute && quarnel_common::path_exists(files.initial_key)) ::unlink(files.initial_key.c_str());
+  return std::pair{files.final_key, files.verification_key};
+}
+
+Result<std::uint32_t> parse_u32(std::string_view name, std::string_view value) {
+  auto failure = [name](std::string_view reason) {
+    return quarnel_common::fail(fmt::format("{} cannot be parsed as u32: {}", name, reason));
+  };
+  if (value.empty()) return failure("cannot parse integer from empty string");
+  std::string_view digits = value;
+  // A lone "+" stays, to be rejected below as a character that is not a digit.
+  if (digits.size() > 1 && digits.front() == '+') digits.remove_prefix(1);
+  std::uint64_t number = 0;
+  // Left to right, the first problem met decides the reason.
+  for (char character : digits) {
+    if (character < '0' || character > '9') return failure("invalid digit found in string");
+    number = number * 10 + static_cast<unsigned>(character - '0');
+    if (number > std::numeric_limits<std::uint32_t>::max()) return failure("number too large to fit in target type");
+  }
+  return static_cast<std::uint32_t>(number);
+}
+
+}  // namespace quarnel_circuit_runner::commands

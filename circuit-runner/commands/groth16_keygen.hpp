@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common/error.hpp"
+#include "shared/layouts.hpp"
+
+namespace quarnel_circuit_runner::commands {
+
+// A one-contributor Groth16 key ceremony with snarkjs: setup, one contribution with
+// fresh entropy, a final beacon, export of the verification key. Returns
+// (proving/main_final.zkey, verifying/verification_key.json). The caller has
+// already looked snarkjs up and resolved `ptau`.
+quarnel_common::Result<std::pair<std::filesystem::path, std::filesystem::path>> run_groth16_keygen(
+    const quarnel_shared::ArtifactsLayout& layout, const std::filesystem::path& ptau,
+    const std::optional<std::string>& contributor, bool force, bool execute);
+
+// Parses the value of the environment variable `name` as an unsigned 32-bit decimal:
+// an optional "+", then digits only, nothing trimmed.
+quarnel_common::Result<std::uint32_t> parse_u32(std::string_view name, std::string_view value);
+
+}  // namespace quarnel_circuit_runner::commands

@@ -1,0 +1,235 @@
+#include "circuit-runner/commands/process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <utility>
+
+extern char** environ;
+
+namespace quarnel_circuit_runner::commands {
+
+namespace {
+
+using quarnel_common::Error;
+using quarnel_common::Result;
+
+std::unexpected<Error> os_error(int error_number) { return std::unexpected(Error::from_errno(error_number)); }
+
+// Owns one open descriptor and closes it when it goes.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      close();
+      descriptor_ = std::exchange(other.descriptor_, -1);
+    }
+    return *this;
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { close(); }
+
+  int get() const { return descriptor_; }
+  // Not retried on EINTR: Linux releases the descriptor even then.
+  void close() {
+    if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
+  }
+
+ private:
+  int descriptor_ = -1;
+};
+
+struct Pipe {
+  FileDescriptor read_end;
+  FileDescriptor write_end;
+};
+
+// Close-on-exec, so no other child inherits our ends; the child's copies on 1 and
+// 2 are made by dup2, which drops the flag.
+Result<Pipe> open_pipe() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return os_error(errno);
+  return Pipe{FileDescriptor(ends[0]), FileDescriptor(ends[1])};
+}
+
+Result<FileDescriptor> open_null_device() {
+  int descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return os_error(errno);
+  return FileDescriptor(descriptor);
+}
+
+// The posix_spawn set-up objects, released when they go.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    ::posix_spawn_file_actions_init(&actions_);
+    ::posix_spawnattr_init(&attributes_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  ~SpawnSetup() {
+    ::posix_spawn_file_actions_destroy(&actions_);
+    ::posix_spawnattr_destroy(&attributes_);
+  }
+
+  posix_spawn_file_actions_t* actions() { return &actions_; }
+  posix_spawnattr_t* attributes() { return &attributes_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+};
+
+bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+// The inherited environment with the changed variables replaced.
+std::vector<std::string> child_environment(std::span<const EnvironmentVariable> changes) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view text(*entry);
+    const bool replaced = std::ranges::any_of(changes, [&](const EnvironmentVariable& change) {
+      return text.size() > change.name.size() && text.starts_with(change.name) && text[change.name.size()] == '=';
+    });
+    if (!replaced) entries.emplace_back(text);
+  }
+  for (const EnvironmentVariable& change : changes) entries.push_back(change.name + "=" + change.value);
+  return entries;
+}
+
+std::vector<char*> pointers_to(std::span<const std::string> texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Prepares descriptors, working directory and signals of the child. The child gets
+// SIGPIPE back at its default even though this process ignores it, as programs
+// such as `tar` and `head` expect.
+Result<void> prepare_spawn(SpawnSetup& setup, const ChildProcess& child, int input, int output, int error) {
+  posix_spawn_file_actions_t* actions = setup.actions();
+  const std::array<std::pair<int, int>, 3> redirections{
+      std::pair{input, STDIN_FILENO}, std::pair{output, STDOUT_FILENO}, std::pair{error, STDERR_FILENO}};
+  for (auto [from, to] : redirections) {
+    if (int failure = ::posix_spawn_file_actions_adddup2(actions, from, to); failure != 0) return os_error(failure);
+  }
+  if (child.work_dir) {
+    if (int failure = ::posix_spawn_file_actions_addchdir_np(actions, child.work_dir->c_str()); failure != 0) {
+      return os_error(failure);
+    }
+  }
+  sigset_t default_signals;
+  sigemptyset(&default_signals);
+  sigaddset(&default_signals, SIGPIPE);
+  sigset_t no_signals;
+  sigemptyset(&no_signals);
+  posix_spawnattr_t* attributes = setup.attributes();
+  ::posix_spawnattr_setsigdefault(attributes, &default_signals);
+  ::posix_spawnattr_setsigmask(attributes, &no_signals);
+  ::posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  return {};
+}
+
+// Reads both pipes as data arrives until each reaches its end.
+Result<void> drain_together(int out_pipe, int err_pipe, std::string& out, std::string& err) {
+  std::array<pollfd, 2> watched{pollfd{out_pipe, POLLIN, 0}, pollfd{err_pipe, POLLIN, 0}};
+  std::array<std::string*, 2> sinks{&out, &err};
+  std::array<char, 64 * 1024> buffer;
+  // poll skips entries whose descriptor is negative: that is how a finished pipe drops out.
+  while (watched[0].fd >= 0 || watched[1].fd >= 0) {
+    if (::poll(watched.data(), watched.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      return os_error(errno);
+    }
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+      if (watched[i].fd < 0 || watched[i].revents == 0) continue;
+      const ssize_t count = ::read(watched[i].fd, buffer.data(), buffer.size());
+      if (count > 0) {
+        sinks[i]->append(buffer.data(), static_cast<std::size_t>(count));
+      } else if (count == 0) {
+        watched[i].fd = -1;
+      } else if (errno != EINTR && errno != EAGAIN) {
+        return os_error(errno);
+      }
+    }
+  }
+  return {};
+}
+
+Result<int> wait_for(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return os_error(errno);
+  }
+  return status;
+}
+
+}  // namespace
+
+Result<FinishedProcess> run_to_completion(const ChildProcess& child) {
+  std::vector<std::string> argv{std::string(child.program)};
+  argv.insert(argv.end(), child.args.begin(), child.args.end());
+  const bool changes_environment = !child.environment_changes.empty();
+  std::vector<std::string> environment;
+  if (changes_environment) environment = child_environment(child.environment_changes);
+  // A NUL would silently cut a string short and run something other than what was asked.
+  if (std::ranges::any_of(argv, holds_nul) || std::ranges::any_of(environment, holds_nul) ||
+      (child.work_dir && holds_nul(child.work_dir->native()))) {
+    return std::unexpected(Error("nul byte found in provided data"));
+  }
+
+  auto null_device = open_null_device();
+  if (!null_device) return std::unexpected(std::move(null_device.error()));
+  auto out_pipe = open_pipe();
+  if (!out_pipe) return std::unexpected(std::move(out_pipe.error()));
+  auto err_pipe = open_pipe();
+  if (!err_pipe) return std::unexpected(std::move(err_pipe.error()));
+
+  SpawnSetup setup;
+  if (auto prepared = prepare_spawn(setup, child, null_device->get(), out_pipe->write_end.get(),
+                                    err_pipe->write_end.get());
+      !prepared) {
+    return std::unexpected(std::move(prepared.error()));
+  }
+
+  std::vector<char*> argv_pointers = pointers_to(argv);
+  std::vector<char*> environment_pointers = pointers_to(environment);
+  pid_t pid = 0;
+  // posix_spawnp reports the child's own failure to start (missing program or
+  // working directory, no permission) as its result.
+  const int start_failure =
+      ::posix_spawnp(&pid, argv[0].c_str(), setup.actions(), setup.attributes(), argv_pointers.data(),
+                     changes_environment ? environment_pointers.data() : environ);
+  if (start_failure != 0) return os_error(start_failure);
+
+  // Only the child may hold the write ends now, or the pipes would never reach their end.
+  out_pipe->write_end.close();
+  err_pipe->write_end.close();
+  null_device->close();
+
+  FinishedProcess finished;
+  auto drained = drain_together(out_pipe->read_end.get(), err_pipe->read_end.get(), finished.out, finished.err);
+  // Closing our read ends first lets a child still writing see a broken pipe rather
+  // than block forever, so the wait below always returns.
+  out_pipe->read_end.close();
+  err_pipe->read_end.close();
+  auto status = wait_for(pid);
+  if (!drained) return std::unexpected(std::move(drained.error()));
+  if (!status) return std::unexpected(std::move(status.error()));
+  finished.succeeded = WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+  return finished;
+}
+
+}  // namespace quarnel_circuit_runner::commands

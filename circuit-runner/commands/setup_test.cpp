@@ -1,0 +1,322 @@
+// Whole-program tests of `setup` and `generate-key` that need no real ceremony:
+// errors, dry runs, the skip rule and the powers-of-tau download, with stand-ins
+// for curl and circom where a test watches how they are called. The real
+// ceremony runs in setup_pipeline_test.cpp.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/program.hpp"
+#include "tests/pipeline/pipeline.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quarnel_pipeline_testing::TinyProject;
+using quarnel_testing::event_fields;
+using quarnel_testing::ProgramRun;
+using quarnel_testing::read_file;
+using quarnel_testing::TempDir;
+using quarnel_testing::write_file;
+using quarnel_testing::write_script;
+
+constexpr const char* download_url =
+    "https://pse-trusted-setup-ppot.s3.eu-central-1.amazonaws.com/pot28_0080/ppot_0080_21.ptau";
+
+// Stand-ins watched by the tests, put first on PATH. Each records its calls in
+// $RECORD/<name>; `curl` copies $SOURCE to its -o destination, or with
+// CURL_FAILS set writes half of it and fails as an interrupted transfer does.
+const char* curl_stand_in = R"(destination=
+while [ $# -gt 0 ]; do
+  if [ "$1" = "-o" ]; then destination=$2; fi
+  shift
+done
+if [ -e "$DEFAULT_PTAU" ]; then state=present; else state=absent; fi
+echo "called in $(pwd) while the default file was $state" >> "$RECORD/curl"
+if [ -n "$CURL_FAILS" ]; then
+  head -c 1000 "$SOURCE" > "$destination"
+  echo 'curl: (18) transfer closed with 1000 bytes remaining to read' >&2
+  exit 18
+fi
+cp "$SOURCE" "$destination"
+)";
+// Stops a setup right after the compile has started.
+const char* failing_circom = R"(echo called >> "$RECORD/circom"
+echo 'circom stand-in: stopping here' >&2
+exit 1
+)";
+
+struct SetupProject {
+  TinyProject project;
+  TempDir stand_ins;
+  fs::path artifacts = project.artifacts();
+  fs::path default_ptau = artifacts / "setup" / "ppot_0080_21.ptau";
+  fs::path proving = artifacts / "proving";
+  fs::path verifying = artifacts / "verifying";
+  fs::path circuit_dir = artifacts / "circuits" / "main";
+
+  SetupProject() {
+    write_script(stand_ins / "bin" / "curl", curl_stand_in);
+    write_script(stand_ins / "bin" / "circom", failing_circom);
+    write_file(stand_ins / "source.ptau", std::string(2000, 'p'));
+  }
+
+  ProgramRun run(const std::vector<std::string>& args, quarnel_testing::ProgramOptions options = {}) const {
+    options.env.try_emplace("PATH", (stand_ins / "bin").string() + ":" + quarnel_testing::toolchain_path());
+    options.env.try_emplace("RECORD", stand_ins.path().string());
+    options.env.try_emplace("SOURCE", (stand_ins / "source.ptau").string());
+    options.env.try_emplace("DEFAULT_PTAU", default_ptau.string());
+    options.env.try_emplace("CURL_FAILS", std::nullopt);
+    return project.run(args, std::move(options));
+  }
+
+  // What a stand-in recorded, empty when it was never called.
+  std::string calls_of(const std::string& program) const { return read_file(stand_ins / program); }
+
+  // The files a finished setup leaves, as empty stand-ins.
+  void fake_complete_setup(bool final_key = true, bool contributed_key = false) const {
+    if (final_key) write_file(proving / "main_final.zkey", "final");
+    if (contributed_key) write_file(proving / "main_0001.zkey", "contributed");
+    write_file(verifying / "verification_key.json", "{}");
+    write_file(circuit_dir / "main_c.r1cs", "r1cs");
+    write_file(circuit_dir / "main_c_cpp" / "main_c", "generator");
+  }
+
+  std::string skip_event(const fs::path& proving_key) const {
+    return "setup_status=\"skipped\" proving_key=" + proving_key.string() + " verification_key=" +
+           (verifying / "verification_key.json").string() + " circuit_dir=" + circuit_dir.string() +
+           " reason=\"artifacts already exist\"";
+  }
+
+  std::string setup_result(const fs::path& proving_key) const {
+    return "setup_proving_key=" + proving_key.string() +
+           " setup_verifying_key=" + (verifying / "verification_key.json").string();
+  }
+};
+
+TEST(Setup, DryRunWithoutPowersOfTauCreatesAndAnnouncesNothing) {
+  SetupProject setup;
+  const auto run = setup.run({"--dry-run", "setup"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "Error: missing required file: " + setup.default_ptau.string() + "\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_FALSE(fs::exists(setup.artifacts));
+  EXPECT_EQ(setup.calls_of("curl"), "");
+}
+
+TEST(GenerateKey, MissingDefaultPowersOfTauIsAnErrorInBothModes) {
+  for (const bool dry_run : {true, false}) {
+    SCOPED_TRACE(dry_run ? "dry run" : "executing");
+    SetupProject setup;
+    std::vector<std::string> args{"generate-key"};
+    if (dry_run) args.insert(args.begin(), "--dry-run");
+    const auto run = setup.run(args);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "Error: missing default PTAU " + setup.default_ptau.string() +
+                           "; run setup first or provide --ptau\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(setup.artifacts));
+    EXPECT_EQ(setup.calls_of("curl"), "");
+  }
+}
+
+TEST(SetupAndGenerateKey, GivenPowersOfTauThatDoesNotExistFailsWithoutTryingTheDefault) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string given;  // as --ptau takes it
+    bool relative;
+  };
+  const std::vector<Case> cases{
+      {{"--dry-run", "setup"}, "missing.ptau", true},
+      {{"setup"}, "missing.ptau", true},
+      {{"setup", "--force"}, "absent/p.ptau", true},
+      {{"--dry-run", "generate-key"}, "missing.ptau", false},
+      {{"generate-key"}, "missing.ptau", false},
+  };
+  for (const auto& test : cases) {
+    SetupProject setup;
+    const fs::path given = test.relative ? fs::path(test.given) : setup.project.root() / test.given;
+    std::vector<std::string> args = test.args;
+    args.insert(args.end(), {"--ptau", given.string()});
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const auto run = setup.run(args);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "Error: missing required file: " + (setup.project.root() / test.given).string() + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(setup.default_ptau));
+    EXPECT_EQ(setup.calls_of("curl"), "");
+  }
+}
+
+TEST(SetupAndGenerateKey, MissingSnarkjsIsReportedFirst) {
+  for (const char* subcommand : {"setup", "generate-key"}) {
+    SCOPED_TRACE(subcommand);
+    SetupProject setup;
+    TempDir only_which;
+    fs::create_symlink("/usr/bin/which", only_which / "which");
+    const auto run = setup.run({"--dry-run", subcommand}, {.env = {{"PATH", only_which.path().string()}}});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "Error: command `snarkjs` not found; ensure it is in PATH\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(GenerateKey, ExecutingWithoutCompiledCircuitFails) {
+  SetupProject setup;
+  write_file(setup.project.root() / "given.ptau", "");
+  const auto run = setup.run({"generate-key", "--ptau", "given.ptau"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err,
+            "Error: compiled circuit missing (main_c.r1cs not found); run `quarnel-circuit-runner -- compile` "
+            "before generate-key\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_FALSE(fs::exists(setup.artifacts));
+}
+
+TEST(Setup, SkipsWhenEveryArtifactOfAnEarlierSetupIsThere) {
+  struct Case {
+    std::string name;
+    bool final_key;
+    bool contributed_key;
+    std::string expected_key;
+  };
+  const std::vector<Case> cases{
+      {"final key", true, false, "main_final.zkey"},
+      {"contributed key only", false, true, "main_0001.zkey"},
+      {"both keys", true, true, "main_final.zkey"},
+  };
+  for (const auto& test : cases) {
+    for (const bool dry_run : {true, false}) {
+      SCOPED_TRACE(test.name + (dry_run ? ", dry run" : ", executing"));
+      SetupProject setup;
+      setup.fake_complete_setup(test.final_key, test.contributed_key);
+      write_file(setup.project.root() / "given.ptau", "");
+      std::vector<std::string> args{"setup", "--ptau", "given.ptau"};
+      if (dry_run) args.insert(args.begin(), "--dry-run");
+      const auto run = setup.run(args);
+      ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+      EXPECT_EQ(run.err, "");
+      const fs::path proving_key = setup.proving / test.expected_key;
+      EXPECT_EQ(event_fields(run.out),
+                (std::vector<std::string>{setup.skip_event(proving_key), setup.setup_result(proving_key)}));
+      EXPECT_EQ(setup.calls_of("circom"), "");
+    }
+  }
+}
+
+TEST(Setup, DryRunWithoutSkipAnnouncesCompileAndKeysAndRemovesNothing) {
+  struct Case {
+    std::string name;
+    std::string missing;  // below the artifacts root, removed from a complete tree
+    bool force;
+  };
+  const std::vector<Case> cases{
+      {"verification key missing", "verifying/verification_key.json", false},
+      {"constraint file missing", "circuits/main/main_c.r1cs", false},
+      {"native witness generator missing", "circuits/main/main_c_cpp/main_c", false},
+      {"forced on a complete tree", "", true},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    SetupProject setup;
+    setup.fake_complete_setup();
+    if (!test.missing.empty()) fs::remove(setup.artifacts / test.missing);
+    write_file(setup.project.root() / "given.ptau", "");
+    std::vector<std::string> args{"--dry-run", "setup", "--ptau", "given.ptau"};
+    if (test.force) args.push_back("--force");
+    const auto run = setup.run(args);
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    const auto events = event_fields(run.out);
+    ASSERT_EQ(events.size(), 8u) << run.out;
+    EXPECT_EQ(events[0], "dry run - output directory was not created compile_dry_run=" + setup.circuit_dir.string());
+    EXPECT_EQ(events[1].rfind("prepared command program=\"circom\"", 0), 0u) << events[1];
+    EXPECT_EQ(events[2].rfind("prepared command program=\"make\"", 0), 0u) << events[2];
+    for (std::size_t step = 3; step < 7; ++step) {
+      EXPECT_EQ(events[step].rfind("prepared command program=\"snarkjs\"", 0), 0u) << events[step];
+      EXPECT_TRUE(events[step].ends_with(" execute=false")) << events[step];
+    }
+    EXPECT_EQ(events[7], setup.setup_result(setup.proving / "main_final.zkey"));
+    for (const char* file : {"proving/main_final.zkey", "verifying/verification_key.json", "circuits/main/main_c.r1cs",
+                             "circuits/main/main_c_cpp/main_c"}) {
+      EXPECT_EQ(fs::exists(setup.artifacts / file), file != test.missing) << file;
+    }
+  }
+}
+
+TEST(Setup, ForceClearsEarlierKeysAndCompiledCircuitBeforeCompiling) {
+  struct Case {
+    std::string name;
+    bool force;
+    bool cleared;
+  };
+  const std::vector<Case> cases{
+      {"forced", true, true},
+      {"not forced, witness generator missing", false, false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    SetupProject setup;
+    setup.fake_complete_setup(true, true);
+    write_file(setup.proving / "main_0000.zkey", "initial");
+    fs::remove(setup.circuit_dir / "main_c_cpp" / "main_c");
+    write_file(setup.project.root() / "given.ptau", "");
+    std::vector<std::string> args{"setup", "--ptau", "given.ptau"};
+    if (test.force) args.push_back("--force");
+
+    const auto run = setup.run(args);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_TRUE(run.err.starts_with("Error: command failed: \"circom\"\n")) << run.err;
+    EXPECT_EQ(setup.calls_of("circom"), "called\n");
+    for (const fs::path& earlier : {setup.proving / "main_0000.zkey", setup.proving / "main_0001.zkey",
+                                    setup.proving / "main_final.zkey", setup.verifying / "verification_key.json",
+                                    setup.circuit_dir / "main_c.r1cs"}) {
+      EXPECT_EQ(fs::exists(earlier), !test.cleared) << earlier;
+    }
+  }
+}
+
+TEST(Setup, DownloadsTheDefaultPowersOfTauThenCompiles) {
+  SetupProject setup;
+  const auto run = setup.run({"setup"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_TRUE(run.err.starts_with("Error: command failed: \"circom\"\n")) << run.err;
+
+  for (const char* directory : {"", "setup", "proving", "verifying", "circuits"}) {
+    EXPECT_TRUE(fs::is_directory(setup.artifacts / directory)) << directory;
+  }
+  EXPECT_EQ(read_file(setup.default_ptau), read_file(setup.stand_ins / "source.ptau"));
+  EXPECT_FALSE(fs::exists(setup.default_ptau.string() + ".part"));
+  EXPECT_EQ(setup.calls_of("curl"),
+            "called in " + setup.project.root().string() + " while the default file was absent\n");
+
+  const std::string partial = setup.default_ptau.string() + ".part";
+  const auto events = event_fields(run.out);
+  ASSERT_GE(events.size(), 3u) << run.out;
+  EXPECT_EQ(events[0], std::string("ready to download file download_url=\"") + download_url + "\" dest=" + partial +
+                           " execute=true");
+  EXPECT_EQ(events[1], std::string("prepared command program=\"curl\" args=[\"-fL\", \"") + download_url +
+                           "\", \"-o\", \"" + partial + "\"] work_dir=. execute=true");
+  EXPECT_EQ(events[2].rfind("prepared command program=\"circom\"", 0), 0u) << events[2];
+}
+
+TEST(Setup, FailedDownloadLeavesNoPowersOfTauBehind) {
+  SetupProject setup;
+  const auto run = setup.run({"setup"}, {.env = {{"CURL_FAILS", "1"}}});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err,
+            "Error: command failed: \"curl\"\nstdout: \nstderr: curl: (18) transfer closed with 1000 bytes "
+            "remaining to read\n\n");
+  EXPECT_EQ(event_fields(run.out).size(), 2u) << run.out;
+  EXPECT_FALSE(fs::exists(setup.default_ptau));
+  EXPECT_FALSE(fs::exists(setup.default_ptau.string() + ".part"));
+  EXPECT_EQ(setup.calls_of("circom"), "");
+
+  // The next setup downloads again instead of trusting a truncated file.
+  const auto retry = setup.run({"setup"});
+  EXPECT_TRUE(retry.err.starts_with("Error: command failed: \"circom\"\n")) << retry.err;
+  EXPECT_EQ(read_file(setup.default_ptau), read_file(setup.stand_ins / "source.ptau"));
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include "circuit-runner/package/file_io.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace quarnel_circuit_runner::package {
+
+namespace fs = std::filesystem;
+using quarnel_common::Error;
+using quarnel_common::Result;
+
+namespace {
+
+std::unexpected<Error> os_error(int error_number) { return std::unexpected(Error::from_errno(error_number)); }
+
+struct FileCloser {
+  int fd;
+  ~FileCloser() { ::close(fd); }
+};
+
+bool stat_says_directory(const fs::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+Result<std::string> read_whole_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return os_error(errno);
+  const FileCloser closer{fd};
+  std::string content;
+  char chunk[8192];
+  while (true) {
+    const ssize_t count = ::read(fd, chunk, sizeof chunk);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return os_error(errno);
+    }
+    if (count == 0) return content;
+    content.append(chunk, static_cast<std::size_t>(count));
+  }
+}
+
+Result<void> write_whole_file(const fs::path& path, std::string_view content) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return os_error(errno);
+  const FileCloser closer{fd};
+  while (!content.empty()) {
+    const ssize_t count = ::write(fd, content.data(), content.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return os_error(errno);
+    }
+    content.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return {};
+}
+
+Result<void> create_dir_all(const fs::path& path) {
+  if (path.empty()) return {};
+  if (::mkdir(path.c_str(), 0777) == 0) return {};
+  int error_number = errno;
+  if (error_number == ENOENT && path.parent_path() != path) {
+    if (auto parent = create_dir_all(path.parent_path()); !parent) return parent;
+    if (::mkdir(path.c_str(), 0777) == 0) return {};
+    error_number = errno;
+  }
+  // Whoever made it, an existing directory is what was asked for.
+  if (stat_says_directory(path)) return {};
+  return os_error(error_number);
+}
+
+Result<void> remove_file_if_present(const fs::path& path) {
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return {};
+  return os_error(errno);
+}
+
+Result<DirectoryReader> DirectoryReader::open(const fs::path& path) {
+  DIR* directory = ::opendir(path.c_str());
+  if (directory == nullptr) return os_error(errno);
+  return DirectoryReader(directory);
+}
+
+DirectoryReader::DirectoryReader(DirectoryReader&& other) noexcept : directory_(other.directory_) {
+  other.directory_ = nullptr;
+}
+
+DirectoryReader::~DirectoryReader() {
+  if (directory_ != nullptr) ::closedir(directory_);
+}
+
+Result<std::optional<DirectoryEntry>> DirectoryReader::next() {
+  while (true) {
+    errno = 0;
+    const dirent* entry = ::readdir(directory_);
+    if (entry == nullptr) {
+      if (errno != 0) return os_error(errno);
+      return std::nullopt;
+    }
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    return DirectoryEntry{std::string(name), entry->d_type};
+  }
+}
+
+Result<bool> DirectoryReader::is_regular_file(const DirectoryEntry& entry) const {
+  if (entry.type != DT_UNKNOWN) return entry.type == DT_REG;
+  // Some file systems leave the type out of the listing; ask for it without following links.
+  struct stat status {};
+  if (::fstatat(::dirfd(directory_), entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return os_error(errno);
+  return S_ISREG(status.st_mode);
+}
+
+}  // namespace quarnel_circuit_runner::package

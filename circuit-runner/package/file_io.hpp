@@ -1,0 +1,56 @@
+#pragma once
+
+#include <dirent.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/error.hpp"
+
+// File-system calls whose failures come back as the operating system's error alone
+// ("No such file or directory (os error 2)"), so each caller puts its own message on top.
+namespace quarnel_circuit_runner::package {
+
+quarnel_common::Result<std::string> read_whole_file(const std::filesystem::path& path);
+
+// Creates the file or replaces its content (new files get 0o666 less the umask).
+quarnel_common::Result<void> write_whole_file(const std::filesystem::path& path, std::string_view content);
+
+// Creates the directory with every missing parent (0o777 less the umask); an existing
+// directory is accepted.
+quarnel_common::Result<void> create_dir_all(const std::filesystem::path& path);
+
+// Removes a file; one that is not there already counts as removed.
+quarnel_common::Result<void> remove_file_if_present(const std::filesystem::path& path);
+
+struct DirectoryEntry {
+  std::string name;  // bytes as the file system holds them, not necessarily UTF-8
+  unsigned char type = DT_UNKNOWN;
+};
+
+// Reads a directory's entries in the order the file system lists them, "." and ".."
+// left out.
+class DirectoryReader {
+ public:
+  static quarnel_common::Result<DirectoryReader> open(const std::filesystem::path& path);
+
+  DirectoryReader(DirectoryReader&& other) noexcept;
+  DirectoryReader& operator=(DirectoryReader&&) = delete;
+  DirectoryReader(const DirectoryReader&) = delete;
+  DirectoryReader& operator=(const DirectoryReader&) = delete;
+  ~DirectoryReader();
+
+  // The next entry, or nothing at the end of the listing.
+  quarnel_common::Result<std::optional<DirectoryEntry>> next();
+
+  // Whether the entry itself, not what a symbolic link points to, is a regular file.
+  quarnel_common::Result<bool> is_regular_file(const DirectoryEntry& entry) const;
+
+ private:
+  explicit DirectoryReader(DIR* directory) : directory_(directory) {}
+  DIR* directory_;
+};
+
+}  // namespace quarnel_circuit_runner::package

@@ -1,0 +1,127 @@
+#include "circuit-runner/package/release_files.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "circuit-runner/package/file_io.hpp"
+#include "common/text_forms.hpp"
+#include "common/utf8.hpp"
+
+namespace quarnel_circuit_runner::package {
+
+namespace fs = std::filesystem;
+using quarnel_common::Result;
+
+namespace {
+
+constexpr std::string_view witness_sources_dir = "circuits/main/main_c_cpp";
+
+constexpr std::array<std::string_view, 6> fixed_entries{
+    "circuits/main/main_c.r1cs",         "proving/main_final.zkey",
+    "verifying/verification_key.json",   "circuits/main/main_c_cpp/Makefile",
+    "circuits/main/main_c_cpp/main_c.cpp", "circuits/main/main_c_cpp/main_c.dat",
+};
+
+bool stat_is(const fs::path& path, mode_t kind) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && (status.st_mode & S_IFMT) == kind;
+}
+
+// The text after the last ".", except in a name whose only "." is its first character.
+std::string_view extension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return name.substr(dot + 1);
+}
+
+bool is_extra_witness_source(std::string_view name) {
+  if (name == "Makefile" || name == "main_c.cpp" || name == "main_c.dat") return false;
+  const std::string_view ext = extension(name);
+  return ext == "cpp" || ext == "hpp" || ext == "asm";
+}
+
+// Adds the generator's further sources (circom writes e.g. fr.asm and calcwit.cpp beside
+// main_c.cpp). Only regular files with valid UTF-8 names count: a link could pull in a
+// file from outside the artifacts tree.
+Result<void> add_witness_sources(const fs::path& directory, std::vector<std::string>& files) {
+  auto reader = DirectoryReader::open(directory);
+  if (!reader) {
+    return std::unexpected(
+        std::move(reader.error()).context("failed to read " + quarnel_common::display_path(directory)));
+  }
+  while (true) {
+    auto entry = reader->next();
+    if (!entry) return std::unexpected(std::move(entry.error()));
+    if (!*entry) return {};
+    auto regular = reader->is_regular_file(**entry);
+    if (!regular) return std::unexpected(std::move(regular.error()));
+    const std::string& name = (*entry)->name;
+    if (*regular && quarnel_common::utf8::is_valid(name) && is_extra_witness_source(name)) {
+      files.push_back(std::string(witness_sources_dir) + "/" + name);
+    }
+  }
+}
+
+}  // namespace
+
+std::string debug_text_list(std::span<const std::string> texts) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += quarnel_common::debug_text(texts[i]);
+  }
+  return out + "]";
+}
+
+Result<std::vector<std::string>> release_file_list(const fs::path& artifacts_root) {
+  std::vector<std::string> files(fixed_entries.begin(), fixed_entries.end());
+
+  const fs::path sources = artifacts_root / witness_sources_dir;
+  if (!stat_is(sources, S_IFDIR)) {
+    return quarnel_common::fail("missing cpp witness generator directory " + quarnel_common::display_path(sources));
+  }
+  if (auto added = add_witness_sources(sources, files); !added) return std::unexpected(std::move(added.error()));
+
+  std::ranges::stable_sort(files);
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+
+  std::vector<std::string> missing;
+  for (const std::string& file : files) {
+    if (!stat_is(artifacts_root / file, S_IFREG)) missing.push_back(file);
+  }
+  if (!missing.empty()) {
+    return quarnel_common::fail("missing required circuit artifacts under " +
+                                quarnel_common::display_path(artifacts_root) + ": " + debug_text_list(missing));
+  }
+  return files;
+}
+
+Result<std::string> ptau_name(const fs::path& setup_dir) {
+  std::vector<std::string> names;
+  if (stat_is(setup_dir, S_IFDIR)) {
+    auto reader = DirectoryReader::open(setup_dir);
+    if (!reader) return std::unexpected(std::move(reader.error()));
+    while (true) {
+      auto entry = reader->next();
+      if (!entry) return std::unexpected(std::move(entry.error()));
+      if (!*entry) break;
+      std::string name = quarnel_common::display_form((*entry)->name);
+      if (name.ends_with(".ptau")) names.push_back(std::move(name));
+    }
+  }
+  const std::string setup_text = quarnel_common::display_path(setup_dir);
+  if (names.empty()) {
+    return quarnel_common::fail("no .ptau file found in " + setup_text +
+                                "; the ceremony inputs must be present when packaging");
+  }
+  if (names.size() > 1) {
+    return quarnel_common::fail("multiple .ptau files in " + setup_text + ": " + debug_text_list(names) +
+                                "; remove the ones this ceremony did not use");
+  }
+  return std::move(names.front());
+}
+
+}  // namespace quarnel_circuit_runner::package

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/error.hpp"
+
+namespace quarnel_circuit_runner::package {
+
+// The files of one release, as paths relative to the artifacts root with "/" between
+// components, sorted byte-wise without duplicates: the constraint system, the final
+// proving key, the verification key and the native witness generator's sources. Fails
+// unless every one of them is a regular file.
+quarnel_common::Result<std::vector<std::string>> release_file_list(const std::filesystem::path& artifacts_root);
+
+// The name of the one ".ptau" entry of the setup directory, which the manifest records
+// so that the ceremony can be traced to its powers of tau.
+quarnel_common::Result<std::string> ptau_name(const std::filesystem::path& setup_dir);
+
+// [ "a", "b" ]-style debug form of a list of texts.
+std::string debug_text_list(std::span<const std::string> texts);
+
+}  // namespace quarnel_circuit_runner::package

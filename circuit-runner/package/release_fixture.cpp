@@ -1,0 +1,72 @@
+#include "circuit-runner/package/release_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace quarnel_package_testing {
+
+using quarnel_testing::write_file;
+
+void write_artifacts_tree(const fs::path& artifacts_root) {
+  write_file(artifacts_root / "circuits/main/main_c.r1cs", "r1cs: constraints\n");
+  write_file(artifacts_root / "circuits/main/main_c_cpp/Makefile", "main_c: main_c.cpp\n");
+  write_file(artifacts_root / "circuits/main/main_c_cpp/main_c.cpp", "int main() { return 0; }\n");
+  write_file(artifacts_root / "circuits/main/main_c_cpp/main_c.dat", std::string("\x00\x01\x02\xff", 4));
+  write_file(artifacts_root / "proving/main_final.zkey", "zkey: final proving key\n");
+  write_file(artifacts_root / "verifying/verification_key.json", "{\"protocol\": \"groth16\"}\n");
+  write_file(artifacts_root / "setup/ppot_0080_21.ptau", "ptau\n");
+}
+
+ReleaseProject::ReleaseProject(const std::string& version_file_content) {
+  write_artifacts_tree(artifacts());
+  write_file(root() / "circom/VERSION", version_file_content);
+}
+
+quarnel_testing::ProgramRun ReleaseProject::run(const std::vector<std::string>& args,
+                                                std::map<std::string, std::optional<std::string>> env) const {
+  return quarnel_testing::run_runner(args, {.work_dir = root(), .env = std::move(env)});
+}
+
+std::string ReleaseProject::git(const std::vector<std::string>& args) const {
+  std::vector<std::string> argv{"git", "-c", "user.name=Ceremony", "-c", "user.email=ceremony@example.org",
+                                "-c", "init.defaultBranch=main"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto run = quarnel_testing::run_program(argv, {.work_dir = root(), .env = {}});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  return run.out;
+}
+
+std::string ReleaseProject::commit_all() const {
+  git({"init", "-q"});
+  git({"add", "-A"});
+  git({"commit", "-q", "-m", "ceremony"});
+  std::string commit = git({"rev-parse", "HEAD"});
+  while (!commit.empty() && commit.back() == '\n') commit.pop_back();
+  return commit;
+}
+
+void StandIns::add(const std::string& name, const std::string& body) const {
+  quarnel_testing::write_script(dir() / name, body);
+}
+
+void StandIns::add_forbidden(const std::string& name) const {
+  add(name, "echo called >> '" + (dir() / (name + ".called")).string() + "'\nexit 97\n");
+}
+
+bool StandIns::called(const std::string& name) const { return fs::exists(dir() / (name + ".called")); }
+
+std::string StandIns::path_first() const {
+  const char* inherited = std::getenv("PATH");
+  return dir().string() + ":" + (inherited ? inherited : "");
+}
+
+std::string openssl_sha256(const fs::path& file) {
+  auto run = quarnel_testing::run_program({"openssl", "dgst", "-sha256", "-r", file.string()});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  return run.out.substr(0, 64);
+}
+
+std::string report(const std::string& message) { return "Error: " + message + "\n"; }
+
+}  // namespace quarnel_package_testing

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/program.hpp"
+
+// A project directory for whole-program packaging tests: artifacts/ holding one
+// complete ceremony of small files, and circom/VERSION.
+namespace quarnel_package_testing {
+
+namespace fs = std::filesystem;
+
+// The six files every release holds, then the powers-of-tau file the manifest names.
+void write_artifacts_tree(const fs::path& artifacts_root);
+
+class ReleaseProject {
+ public:
+  explicit ReleaseProject(const std::string& version_file_content = "1.2.0\n");
+
+  const fs::path& root() const { return dir_.path(); }  // the runner's working directory
+  fs::path artifacts() const { return root() / "artifacts"; }
+  fs::path dist() const { return root() / "dist"; }
+  fs::path archive() const { return dist() / "circuit-v1.2.0.tar.gz"; }
+
+  // Runs `quarnel-circuit-runner <args>` in the project directory.
+  quarnel_testing::ProgramRun run(const std::vector<std::string>& args,
+                                  std::map<std::string, std::optional<std::string>> env = {}) const;
+
+  // Makes the project a git repository with everything committed; returns the commit
+  // as git itself reports it.
+  std::string commit_all() const;
+  std::string git(const std::vector<std::string>& args) const;
+
+ private:
+  quarnel_testing::TempDir dir_;
+};
+
+// A directory of stand-in programs to put first on PATH.
+class StandIns {
+ public:
+  void add(const std::string& name, const std::string& body) const;
+  // A program that records each call in <name>.called and fails.
+  void add_forbidden(const std::string& name) const;
+  bool called(const std::string& name) const;
+  // The stand-ins first, then the test's own PATH.
+  std::string path_first() const;
+  const fs::path& dir() const { return dir_.path(); }
+
+ private:
+  quarnel_testing::TempDir dir_;
+};
+
+// The digest as `openssl dgst -sha256` computes it.
+std::string openssl_sha256(const fs::path& file);
+
+// The error report as the runner writes it for a message with no cause.
+std::string report(const std::string& message);
+
+}  // namespace quarnel_package_testing

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "common/error.hpp"
+
+namespace quarnel_shared {
+
+// Writes `document` indented by two spaces, with no line break after the closing
+// brace, creating the file's directory chain first. A record converts through its
+// `to_json`, so `write_json_file(path, artifacts.input)` writes a CircuitInput.
+// The file is created with 0o666 (as the file-creation mask reduces it) or truncated;
+// a link at the path is followed.
+quarnel_common::Result<void> write_json_file(const std::filesystem::path& path,
+                                             const nlohmann::ordered_json& document);
+
+}  // namespace quarnel_shared

@@ -1,0 +1,68 @@
+#include "tests/pipeline/powers_of_tau.hpp"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "testing/program.hpp"
+
+namespace quarnel_pipeline_testing {
+
+namespace fs = std::filesystem;
+using quarnel_testing::ProgramOptions;
+
+namespace {
+
+fs::path toolchain_lock() { return quarnel_testing::source_dir() / "toolchain" / "package-lock.json"; }
+
+void run_snarkjs(const std::vector<std::string>& args, const fs::path& work_dir) {
+  std::vector<std::string> argv{"snarkjs"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ProgramOptions options;
+  options.work_dir = work_dir;
+  options.env["PATH"] = quarnel_testing::toolchain_path();
+  options.env["NODE_OPTIONS"] = std::string("--max-old-space-size=") + test_node_heap_mb;
+  const auto run = quarnel_testing::run_program(argv, options);
+  if (run.exit_status != 0) {
+    throw std::runtime_error("snarkjs " + args.at(0) + " " + args.at(1) + " failed:\n" + run.out + run.err);
+  }
+}
+
+}  // namespace
+
+fs::path small_powers_of_tau() {
+  const fs::path directory = cached_directory("small-ptau", {toolchain_lock()}, [](const fs::path& output) {
+    run_snarkjs({"powersoftau", "new", "bn128", "8", "pot8_0000.ptau"}, output);
+    run_snarkjs({"powersoftau", "contribute", "pot8_0000.ptau", "pot8_0001.ptau", "--name=quarnel tests",
+                 "-e=entropy of the quarnel pipeline tests"},
+                output);
+    run_snarkjs({"powersoftau", "prepare", "phase2", "pot8_0001.ptau", "pot8_final.ptau"}, output);
+    fs::remove(output / "pot8_0000.ptau");
+    fs::remove(output / "pot8_0001.ptau");
+  });
+  return directory / "pot8_final.ptau";
+}
+
+fs::path tiny_circuit_keys() {
+  const std::vector<fs::path> inputs{tiny_circuit_templates() / "main.circom", toolchain_lock()};
+  return cached_directory("tiny-keys", inputs, [](const fs::path& output) {
+    TinyProject project;
+    project.install_compiled_circuit();
+    ProgramOptions options;
+    options.env["QUARNEL_NODE_HEAP_MB"] = test_node_heap_mb;
+    const auto run = project.run({"generate-key", "--ptau", small_powers_of_tau().string()}, options);
+    if (run.exit_status != 0) {
+      throw std::runtime_error("generating the tiny circuit's keys failed:\n" + run.out + run.err);
+    }
+    for (const char* directory : {"proving", "verifying"}) {
+      fs::copy(project.artifacts() / directory, output / directory, fs::copy_options::recursive);
+    }
+  });
+}
+
+void install_keyed_circuit(const TinyProject& project) {
+  project.install_compiled_circuit();
+  fs::copy(tiny_circuit_keys(), project.artifacts(), fs::copy_options::recursive);
+}
+
+}  // namespace quarnel_pipeline_testing
