@@ -27,7 +27,5 @@ inline constexpr Limbs kScalarModulus = {0x43e1f593f0000001, 0x2833e84879b97091,
                                          0x30644e72e131a029};
 inline constexpr std::uint64_t kSeed = 0x44e992b44a6909f1;
 inline constexpr Uint128 kAteLoopCount = static_cast<Uint128>(6) * kSeed + 2;
-// p = 6x^2 (mod r): the eigenvalue of the twisted Frobenius psi on G2, used by the subgroup test.
-inline constexpr Uint128 kPsiEigenvalue = static_cast<Uint128>(6) * kSeed * kSeed;
 
 }  // namespace quarnel_bn254

@@ -130,6 +130,26 @@ TEST(G2Subgroup, TwistPointsOutsideG2AreRefused) {
   }
 }
 
+// The twist group is cyclic (its order r h is squarefree), so it has exactly one subgroup of each
+// prime order q dividing h. Refusing a generator of each refuses every point outside G2: the set the
+// test accepts is a subgroup, and any larger one would contain one of these.
+TEST(G2Subgroup, EveryPrimeOrderOfTheCofactorIsRefused) {
+  const auto& torsion = vectors().at("g2").at("cofactor_torsion");
+  ASSERT_EQ(torsion.size(), 4u);
+  mpz_class cofactor = 1;
+  for (const auto& entry : torsion) {
+    const mpz_class order(entry.at("order").get<std::string>());
+    cofactor *= order;
+    const G2Affine point = g2_from_json(entry.at("point"));
+    ASSERT_TRUE(point.is_on_curve()) << entry;
+    EXPECT_TRUE(scalar_mul(point, testing::to_limbs(order)).is_identity()) << entry;
+    EXPECT_FALSE(is_in_prime_subgroup(point)) << entry;
+  }
+  const mpz_class p = testing::to_mpz(kBaseModulus);
+  const mpz_class r = testing::to_mpz(kScalarModulus);
+  EXPECT_EQ(cofactor, 2 * p - r);
+}
+
 TEST(G2Subgroup, TwistedFrobeniusActsAsPOnG2) {
   const G2Affine q = g2_generator();
   // psi(Q) = [p] Q = [p mod r] Q on G2, and psi commutes with Jacobian coordinates.

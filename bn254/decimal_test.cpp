@@ -50,8 +50,8 @@ TEST(DecimalText, SignsDigitsAndUnderscores) {
 }
 
 TEST(DecimalText, RejectsEverythingElse) {
-  for (const char* text : {"", "-", "+", "-+5", "+-5", "++5", "--5", "_5", "-_5", " 5", "5 ", "0x5", "5.0", "5e0", "five",
-                           "5\n", "\xd9\xa5" /* ARABIC-INDIC DIGIT FIVE */, "5-", "1,000"}) {
+  for (const char* text : {"", "-", "+", "-+5", "+-5", "++5", "--5", "_5", "-_5", " 5", "5 ", "0x5", "5.0", "5e0",
+                           "five", "5\n", "\xd9\xa5" /* ARABIC-INDIC DIGIT FIVE */, "5-", "1,000"}) {
     EXPECT_FALSE(from_decimal<Fq>(text).has_value()) << text;
     EXPECT_FALSE(from_decimal<Fr>(text).has_value()) << text;
   }

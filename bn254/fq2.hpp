@@ -21,11 +21,14 @@ struct Fq2 {
   friend constexpr Fq2 operator-(const Fq2& a, const Fq2& b) { return {a.c0 - b.c0, a.c1 - b.c1}; }
   constexpr Fq2 operator-() const { return {-c0, -c1}; }
 
-  // Karatsuba: three base-field products instead of four.
+  // Karatsuba: three base-field products instead of four, kept at double width so that only two
+  // reductions are needed: c0 = a0 b0 - a1 b1, c1 = (a0 + a1)(b0 + b1) - a0 b0 - a1 b1.
   friend constexpr Fq2 operator*(const Fq2& a, const Fq2& b) {
-    Fq v0 = a.c0 * b.c0;
-    Fq v1 = a.c1 * b.c1;
-    return {v0 - v1, (a.c0 + a.c1) * (b.c0 + b.c1) - v0 - v1};
+    Fq::Wide v0 = Fq::wide_product(a.c0, b.c0);
+    Fq::Wide v1 = Fq::wide_product(a.c1, b.c1);
+    Fq::Wide sum_product = Fq::wide_product_of_sums(a.c0, a.c1, b.c0, b.c1);
+    return {Fq::reduce(Fq::wide_difference_modular(v0, v1)),
+            Fq::reduce(Fq::wide_difference(Fq::wide_difference(sum_product, v0), v1))};
   }
   friend constexpr Fq2 operator*(const Fq2& a, const Fq& b) { return {a.c0 * b, a.c1 * b}; }
 
@@ -33,8 +36,10 @@ struct Fq2 {
   constexpr Fq2& operator-=(const Fq2& other) { return *this = *this - other; }
   constexpr Fq2& operator*=(const Fq2& other) { return *this = *this * other; }
 
-  // (c0 + c1 u)^2 = (c0 + c1)(c0 - c1) + 2 c0 c1 u: two products.
-  constexpr Fq2 square() const { return {(c0 + c1) * (c0 - c1), (c0 * c1).doubled()}; }
+  // (c0 + c1 u)^2 = (c0 + c1)(c0 - c1) + 2 c0 c1 u: two products, their factors left unreduced.
+  constexpr Fq2 square() const {
+    return {Fq::reduce(Fq::wide_product_of_sum_and_difference(c0, c1)), Fq::reduce(Fq::wide_double_product(c0, c1))};
+  }
   constexpr Fq2 doubled() const { return {c0.doubled(), c1.doubled()}; }
   constexpr Fq2 halved() const { return {c0.halved(), c1.halved()}; }
 

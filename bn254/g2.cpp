@@ -9,7 +9,7 @@ namespace {
 
 constexpr Fq canonical(const Limbs& value) { return *Fq::from_canonical(value); }
 
-constexpr NonAdjacentForm kPsiEigenvalueDigits = non_adjacent_form(kPsiEigenvalue);
+constexpr NonAdjacentForm kSeedDigits = non_adjacent_form(kSeed);
 
 }  // namespace
 
@@ -33,22 +33,27 @@ G2Jacobian twisted_frobenius(const G2Jacobian& point) {
   return {point.x.conjugate() * kFrobeniusGamma1[2], point.y.conjugate() * kFrobeniusGamma1[3], point.z.conjugate()};
 }
 
-// A point Q of the twist is in G2 exactly when psi(Q) = [6x^2] Q, 6x^2 being p mod r: El Housni,
-// Guillevic and Piellard, "Co-factor clearing and subgroup membership testing on pairing-friendly
-// curves" (AFRICACRYPT 2022, eprint 2022/352), and Dai, Lin, Zhao and Zhou, "Fast subgroup membership
-// testing for G1, G2 and GT on pairing-friendly curves" (eprint 2022/348), for BN curves. A 127-bit
-// multiplication instead of the 254-bit [r] Q = 0; the tests hold the two against each other.
+// A point Q of the twist is in G2 exactly when [x + 1] Q + psi([x] Q) + psi^2([x] Q) = psi^3([2x] Q):
+// Dai, Lin, Zhao and Zhou, "Fast subgroup membership testing for G1, G2 and GT on pairing-friendly
+// curves" (eprint 2022/348), sections 3 and 5.1, after Scott, "A note on group membership tests for
+// G1, G2 and GT on BLS pairing-friendly curves" (eprint 2021/1130). On G2, psi is multiplication by
+// p = 6x^2 (mod r), and x + 1 + 6x^3 + 36x^5 - 432x^7 = 0 (mod r), so G2 passes; that no other point
+// does is the papers' result, and the tests confirm it on a point of each prime order dividing the
+// cofactor. One 63-bit multiplication where [r] Q = 0 takes a 254-bit one.
 bool is_in_prime_subgroup(const G2Affine& point) {
   if (point.infinity) return true;
-  G2Affine negated = -point;
-  const NonAdjacentForm& naf = kPsiEigenvalueDigits;
-  G2Jacobian multiple = G2Jacobian::from_affine(point);
-  for (std::size_t i = naf.length - 1; i-- > 0;) {
-    multiple = multiple.doubled();
-    if (naf.digits[i] == 1) multiple = multiple + point;
-    if (naf.digits[i] == -1) multiple = multiple + negated;
+  const G2Affine negated = -point;
+  G2Jacobian x_q = G2Jacobian::from_affine(point);
+  for (std::size_t i = kSeedDigits.length - 1; i-- > 0;) {
+    x_q = x_q.doubled();
+    if (kSeedDigits.digits[i] == 1) x_q = x_q + point;
+    if (kSeedDigits.digits[i] == -1) x_q = x_q + negated;
   }
-  return multiple == G2Jacobian::from_affine(twisted_frobenius(point));
+  const G2Jacobian psi_x_q = twisted_frobenius(x_q);
+  const G2Jacobian psi2_x_q = twisted_frobenius(psi_x_q);
+  const G2Jacobian left = x_q + point + psi_x_q + psi2_x_q;
+  const G2Jacobian right = twisted_frobenius(twisted_frobenius(twisted_frobenius(x_q.doubled())));
+  return left == right;
 }
 
 }  // namespace quarnel_bn254

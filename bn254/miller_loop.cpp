@@ -6,7 +6,7 @@ namespace quarnel_bn254 {
 
 namespace {
 
-// 6x + 2 in non-adjacent form: 66 digits, 22 of them non-zero, where plain binary has 36 ones.
+// 6x + 2 in non-adjacent form: 66 digits, 22 of them non-zero, where its 65 binary digits hold 37 ones.
 constexpr NonAdjacentForm kLoopDigits = non_adjacent_form(kAteLoopCount);
 
 // 3b' for the doubling step, b' = 3/xi the twist's constant.

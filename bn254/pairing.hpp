@@ -1,11 +1,13 @@
 #pragma once
 
-// The BN254 optimal ate pairing. A Groth16 check, for instance, is
-//   G2Prepared beta = prepare_g2(key.beta), minus_gamma = prepare_g2(-key.gamma), ...;
-//   std::optional<Fq12> alpha_beta = final_exponentiation(miller_loop(key.alpha, beta));
+// The BN254 optimal ate pairing. A Groth16 check, for instance, with every point validated first:
+//   G1Affine inputs = (multi_scalar_sum(ic_after_first, public_inputs) + ic[0]).to_affine();
+//   G2Prepared b = prepare_g2(proof.b), minus_gamma = prepare_g2(-gamma), minus_delta = prepare_g2(-delta);
 //   std::array<MillerTerm, 3> terms{{{proof.a, b}, {inputs, minus_gamma}, {proof.c, minus_delta}}};
 //   std::optional<Fq12> product = final_exponentiation(multi_miller_loop(terms));
-//   valid = alpha_beta && product && *product == *alpha_beta;
+//   std::optional<Fq12> alpha_beta = pairing(alpha, beta);
+// A nullopt reports a Miller value that cannot be inverted; otherwise the proof is valid exactly when
+// *product == *alpha_beta.
 
 #include <optional>
 
@@ -14,6 +16,7 @@
 #include "bn254/g1.hpp"
 #include "bn254/g2.hpp"
 #include "bn254/miller_loop.hpp"
+#include "bn254/scalar_multiplication.hpp"
 
 namespace quarnel_bn254 {
 

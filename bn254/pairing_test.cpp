@@ -12,6 +12,7 @@ namespace quarnel_bn254 {
 namespace {
 
 using testing::fq12_from_json;
+using testing::fr_from_json;
 using testing::g1_from_json;
 using testing::g2_from_json;
 using testing::power;
@@ -61,6 +62,35 @@ TEST(PairingKnownAnswers, MatchesSnarkjsAlphaBeta) {
   ASSERT_TRUE(alpha.is_on_curve());
   ASSERT_TRUE(beta.is_on_curve() && is_in_prime_subgroup(beta));
   EXPECT_EQ(checked_pairing(alpha, beta), fq12_from_json(key.at("vk_alphabeta_12")));
+}
+
+// The Groth16 equation e(A, B) e(L, -gamma) e(C, -delta) = e(alpha, beta), L = IC[0] + sum x_i IC[i],
+// on a proof that snarkjs accepts, then with a public input changed.
+bool groth16_holds(const nlohmann::json& key, const nlohmann::json& proof, const std::vector<Fr>& inputs) {
+  std::vector<G1Affine> ic;
+  for (const auto& point : key.at("IC")) ic.push_back(g1_from_json(point));
+  const G1Affine combined =
+      (multi_scalar_sum(std::span(ic).subspan(1), inputs) + ic.front()).to_affine();
+  const G1Affine a = g1_from_json(proof.at("pi_a"));
+  const G1Affine c = g1_from_json(proof.at("pi_c"));
+  const G2Prepared b = prepare_g2(g2_from_json(proof.at("pi_b")));
+  const G2Prepared minus_gamma = prepare_g2(-g2_from_json(key.at("vk_gamma_2")));
+  const G2Prepared minus_delta = prepare_g2(-g2_from_json(key.at("vk_delta_2")));
+  const std::array<MillerTerm, 3> terms{{{a, b}, {combined, minus_gamma}, {c, minus_delta}}};
+  const std::optional<Fq12> product = final_exponentiation(multi_miller_loop(terms));
+  const std::optional<Fq12> alpha_beta = pairing(g1_from_json(key.at("vk_alpha_1")), g2_from_json(key.at("vk_beta_2")));
+  return product.has_value() && alpha_beta.has_value() && *product == *alpha_beta;
+}
+
+TEST(PairingKnownAnswers, SnarkjsProofSatisfiesTheGroth16Equation) {
+  const auto& key = test_data("verification_key.json");
+  const auto& proof = test_data("proof.json");
+  std::vector<Fr> inputs;
+  for (const auto& input : test_data("public.json")) inputs.push_back(fr_from_json(input));
+  ASSERT_EQ(inputs.size() + 1, key.at("IC").size());
+  EXPECT_TRUE(groth16_holds(key, proof, inputs));
+  inputs.back() = inputs.back() + Fr::one();
+  EXPECT_FALSE(groth16_holds(key, proof, inputs));
 }
 
 // Our final exponentiation (like snarkjs's) is the textbook (p^12 - 1)/r followed by the power

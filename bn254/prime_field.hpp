@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -64,7 +65,7 @@ class PrimeField {
     difference[2] = subtract_with_borrow(x[2], y[2], borrow);
     difference[3] = subtract_with_borrow(x[3], y[3], borrow);
     // On a borrow add m back; a mask rather than a branch, as the borrow is a coin toss.
-    return from_montgomery(add_masked_modulus(difference, 0 - static_cast<std::uint64_t>(borrow)));
+    return from_montgomery(add_modulus_if(difference, borrow != 0));
   }
 
   constexpr PrimeField operator-() const { return PrimeField() - *this; }
@@ -82,7 +83,7 @@ class PrimeField {
 
   // this / 2: an odd representative gets m added first (the sum stays below 2^255).
   constexpr PrimeField halved() const {
-    Limbs value = add_masked_modulus(montgomery_, 0 - (montgomery_[0] & 1));
+    Limbs value = add_modulus_if(montgomery_, (montgomery_[0] & 1) != 0);
     value[0] = (value[0] >> 1) | (value[1] << 63);
     value[1] = (value[1] >> 1) | (value[2] << 63);
     value[2] = (value[2] >> 1) | (value[3] << 63);
@@ -105,6 +106,56 @@ class PrimeField {
     return pow(limbs_minus_small(Modulus, 2));
   }
 
+ // Lazy reduction (Scott, "Implementing cryptographic pairings", 2007; Aranha, Karabina, Longa,
+  // Gebotys and Lopez, EUROCRYPT 2011): sums and differences of products kept at double width and
+  // reduced once. A Wide holds an integer below m * 2^256, the input range of the reduction.
+  struct Wide {
+    std::array<std::uint64_t, 8> limbs{};
+  };
+
+  // a * b, unreduced.
+  static constexpr Wide wide_product(const PrimeField& a, const PrimeField& b) {
+    return {multiply_wide(a.montgomery_, b.montgomery_)};
+  }
+  // (a0 + a1)(b0 + b1), the sums left unreduced (below 2m, so the product stays below 4m^2 < m 2^256).
+  static constexpr Wide wide_product_of_sums(const PrimeField& a0, const PrimeField& a1, const PrimeField& b0,
+                                             const PrimeField& b1) {
+    return {multiply_wide(raw_sum(a0.montgomery_, a1.montgomery_), raw_sum(b0.montgomery_, b1.montgomery_))};
+  }
+  // (a + b)(a - b), the sum and the difference (as a + m - b) left unreduced.
+  static constexpr Wide wide_product_of_sum_and_difference(const PrimeField& a, const PrimeField& b) {
+    return {multiply_wide(raw_sum(a.montgomery_, b.montgomery_),
+                          raw_sum(a.montgomery_, raw_difference(Modulus, b.montgomery_)))};
+  }
+  // 2 a b, the doubling left unreduced.
+  static constexpr Wide wide_double_product(const PrimeField& a, const PrimeField& b) {
+    return {multiply_wide(raw_sum(a.montgomery_, a.montgomery_), b.montgomery_)};
+  }
+  // a - b for a >= b.
+  static constexpr Wide wide_difference(const Wide& a, const Wide& b) {
+    Wide difference;
+    unsigned char borrow = 0;
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < 8; ++i) difference.limbs[i] = subtract_with_borrow(a.limbs[i], b.limbs[i], borrow);
+    return difference;
+  }
+  // a - b, plus m 2^256 when negative: the same residue, back in range.
+  static constexpr Wide wide_difference_modular(const Wide& a, const Wide& b) {
+    Wide difference;
+    unsigned char borrow = 0;
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < 8; ++i) difference.limbs[i] = subtract_with_borrow(a.limbs[i], b.limbs[i], borrow);
+    const std::uint64_t mask = 0 - static_cast<std::uint64_t>(borrow);
+    unsigned char carry = 0;
+#pragma GCC unroll 4
+    for (std::size_t i = 0; i < 4; ++i) {
+      difference.limbs[i + 4] = add_with_carry(difference.limbs[i + 4], Modulus[i] & mask, carry);
+    }
+    return difference;
+  }
+  // The element a / 2^256 mod m, i.e. the Montgomery product whose halves were kept apart.
+  static constexpr PrimeField reduce(const Wide& value) { return from_montgomery(montgomery_reduce(value.limbs)); }
+
  private:
   static constexpr PrimeField from_montgomery(const Limbs& limbs) {
     PrimeField element;
@@ -119,14 +170,14 @@ class PrimeField {
     return false;
   }
 
-  // value + (m & mask); the caller knows the sum fits in four limbs.
-  static constexpr Limbs add_masked_modulus(const Limbs& value, std::uint64_t mask) {
+  // value + m when `condition` holds; the caller knows the sum fits in four limbs.
+  static constexpr Limbs add_modulus_if(const Limbs& value, bool condition) {
     unsigned char carry = 0;
     Limbs sum;
-    sum[0] = add_with_carry(value[0], Modulus[0] & mask, carry);
-    sum[1] = add_with_carry(value[1], Modulus[1] & mask, carry);
-    sum[2] = add_with_carry(value[2], Modulus[2] & mask, carry);
-    sum[3] = add_with_carry(value[3], Modulus[3] & mask, carry);
+    sum[0] = add_with_carry(value[0], condition ? Modulus[0] : 0, carry);
+    sum[1] = add_with_carry(value[1], condition ? Modulus[1] : 0, carry);
+    sum[2] = add_with_carry(value[2], condition ? Modulus[2] : 0, carry);
+    sum[3] = add_with_carry(value[3], condition ? Modulus[3] : 0, carry);
     return sum;
   }
 
@@ -138,44 +189,139 @@ class PrimeField {
     difference[1] = subtract_with_borrow(value[1], Modulus[1], borrow);
     difference[2] = subtract_with_borrow(value[2], Modulus[2], borrow);
     difference[3] = subtract_with_borrow(value[3], Modulus[3], borrow);
-    std::uint64_t keep_value = 0 - static_cast<std::uint64_t>(borrow);
-    return {(value[0] & keep_value) | (difference[0] & ~keep_value),
-            (value[1] & keep_value) | (difference[1] & ~keep_value),
-            (value[2] & keep_value) | (difference[2] & ~keep_value),
-            (value[3] & keep_value) | (difference[3] & ~keep_value)};
+    // A select rather than a branch: after an addition the outcome is a coin toss.
+    const bool keep_value = borrow != 0;
+    return {keep_value ? value[0] : difference[0], keep_value ? value[1] : difference[1],
+            keep_value ? value[2] : difference[2], keep_value ? value[3] : difference[3]};
   }
 
   // a * b / 2^256 mod m for a, b < m. Each round adds a * b[i], then the multiple of m that clears
-  // the lowest word, and shifts down one word.
+  // the lowest word, and shifts down one word. The four products of a round are independent, and
+  // their halves are summed in explicit carry chains, the form GCC turns into the fewest instructions.
   static constexpr Limbs montgomery_product(const Limbs& a, const Limbs& b) {
     std::uint64_t t0 = 0, t1 = 0, t2 = 0, t3 = 0;
 #pragma GCC unroll 4
     for (std::size_t i = 0; i < 4; ++i) {
-      std::uint64_t product_carry = 0;
-      std::uint64_t reduction_carry = 0;
-      t0 = multiply_add(a[0], b[i], t0, product_carry);
+      Uint128 p0 = static_cast<Uint128>(a[0]) * b[i];
+      Uint128 p1 = static_cast<Uint128>(a[1]) * b[i];
+      Uint128 p2 = static_cast<Uint128>(a[2]) * b[i];
+      Uint128 p3 = static_cast<Uint128>(a[3]) * b[i];
+      unsigned char carry = 0;
+      t0 = add_with_carry(t0, low(p0), carry);
+      t1 = add_with_carry(t1, low(p1), carry);
+      t2 = add_with_carry(t2, low(p2), carry);
+      t3 = add_with_carry(t3, low(p3), carry);
+      std::uint64_t t4 = carry;
+      carry = 0;
+      t1 = add_with_carry(t1, high(p0), carry);
+      t2 = add_with_carry(t2, high(p1), carry);
+      t3 = add_with_carry(t3, high(p2), carry);
+      t4 += high(p3) + carry;
+
       std::uint64_t factor = t0 * kNegatedInverse;
-      multiply_add(factor, Modulus[0], t0, reduction_carry);
-      t1 = multiply_add(a[1], b[i], t1, product_carry);
-      t0 = multiply_add(factor, Modulus[1], t1, reduction_carry);
-      t2 = multiply_add(a[2], b[i], t2, product_carry);
-      t1 = multiply_add(factor, Modulus[2], t2, reduction_carry);
-      t3 = multiply_add(a[3], b[i], t3, product_carry);
-      t2 = multiply_add(factor, Modulus[3], t3, reduction_carry);
-      t3 = product_carry + reduction_carry;
+      Uint128 q0 = static_cast<Uint128>(factor) * Modulus[0];
+      Uint128 q1 = static_cast<Uint128>(factor) * Modulus[1];
+      Uint128 q2 = static_cast<Uint128>(factor) * Modulus[2];
+      Uint128 q3 = static_cast<Uint128>(factor) * Modulus[3];
+      carry = 0;
+      add_with_carry(t0, low(q0), carry);  // zero by the choice of factor; only its carry counts
+      t1 = add_with_carry(t1, low(q1), carry);
+      t2 = add_with_carry(t2, low(q2), carry);
+      t3 = add_with_carry(t3, low(q3), carry);
+      t4 += carry;
+      carry = 0;
+      t0 = add_with_carry(t1, high(q0), carry);
+      t1 = add_with_carry(t2, high(q1), carry);
+      t2 = add_with_carry(t3, high(q2), carry);
+      t3 = t4 + high(q3) + carry;
     }
-    // The result is below 2m, and at or above m only rarely (about m / 4R of the time, Walter,
-    // "Montgomery exponentiation needs no final subtractions", Electronics Letters 1999), so a
-    // branch that is almost never taken beats a mask.
+    return subtract_modulus_once({t0, t1, t2, t3});
+  }
+
+  // value - m when value >= m, for a value below 2m coming out of a Montgomery reduction. It is at or
+  // above m only rarely (about m / 4R of the time: Walter, "Montgomery exponentiation needs no final
+  // subtractions", Electronics Letters 1999), so a branch that is almost never taken beats a mask.
+  static constexpr Limbs subtract_modulus_once(const Limbs& value) {
     unsigned char borrow = 0;
     Limbs reduced;
-    reduced[0] = subtract_with_borrow(t0, Modulus[0], borrow);
-    reduced[1] = subtract_with_borrow(t1, Modulus[1], borrow);
-    reduced[2] = subtract_with_borrow(t2, Modulus[2], borrow);
-    reduced[3] = subtract_with_borrow(t3, Modulus[3], borrow);
-    if (borrow != 0) return {t0, t1, t2, t3};
+    reduced[0] = subtract_with_borrow(value[0], Modulus[0], borrow);
+    reduced[1] = subtract_with_borrow(value[1], Modulus[1], borrow);
+    reduced[2] = subtract_with_borrow(value[2], Modulus[2], borrow);
+    reduced[3] = subtract_with_borrow(value[3], Modulus[3], borrow);
+    if (borrow != 0) return value;
     return reduced;
   }
+
+  // a + b without reduction; both below 2^255 - so never carrying out of four limbs.
+  static constexpr Limbs raw_sum(const Limbs& a, const Limbs& b) {
+    unsigned char carry = 0;
+    Limbs sum;
+    sum[0] = add_with_carry(a[0], b[0], carry);
+    sum[1] = add_with_carry(a[1], b[1], carry);
+    sum[2] = add_with_carry(a[2], b[2], carry);
+    sum[3] = add_with_carry(a[3], b[3], carry);
+    return sum;
+  }
+
+  // a - b for a >= b, without reduction.
+  static constexpr Limbs raw_difference(const Limbs& a, const Limbs& b) {
+    unsigned char borrow = 0;
+    Limbs difference;
+    difference[0] = subtract_with_borrow(a[0], b[0], borrow);
+    difference[1] = subtract_with_borrow(a[1], b[1], borrow);
+    difference[2] = subtract_with_borrow(a[2], b[2], borrow);
+    difference[3] = subtract_with_borrow(a[3], b[3], borrow);
+    return difference;
+  }
+
+  // The full 512-bit product, schoolbook.
+  static constexpr std::array<std::uint64_t, 8> multiply_wide(const Limbs& a, const Limbs& b) {
+    std::array<std::uint64_t, 8> t{};
+#pragma GCC unroll 4
+    for (std::size_t i = 0; i < 4; ++i) {
+      std::uint64_t carry = 0;
+      t[i] = multiply_add(a[0], b[i], t[i], carry);
+      t[i + 1] = multiply_add(a[1], b[i], t[i + 1], carry);
+      t[i + 2] = multiply_add(a[2], b[i], t[i + 2], carry);
+      t[i + 3] = multiply_add(a[3], b[i], t[i + 3], carry);
+      t[i + 4] = carry;
+    }
+    return t;
+  }
+
+  // Montgomery reduction of t < m 2^256 to t / 2^256 mod m: four rounds, each adding the multiple of
+  // m that clears the lowest remaining word. The intermediate sums stay below 2 m 2^256 < 2^512.
+  static constexpr Limbs montgomery_reduce(std::array<std::uint64_t, 8> t) {
+#pragma GCC unroll 4
+    for (std::size_t i = 0; i < 4; ++i) {
+      std::uint64_t factor = t[i] * kNegatedInverse;
+      Uint128 q0 = static_cast<Uint128>(factor) * Modulus[0];
+      Uint128 q1 = static_cast<Uint128>(factor) * Modulus[1];
+      Uint128 q2 = static_cast<Uint128>(factor) * Modulus[2];
+      Uint128 q3 = static_cast<Uint128>(factor) * Modulus[3];
+      unsigned char carry = 0;
+      add_with_carry(t[i], low(q0), carry);  // zero by the choice of factor; only its carry counts
+      t[i + 1] = add_with_carry(t[i + 1], low(q1), carry);
+      t[i + 2] = add_with_carry(t[i + 2], low(q2), carry);
+      t[i + 3] = add_with_carry(t[i + 3], low(q3), carry);
+      unsigned char high_carry = 0;
+      t[i + 1] = add_with_carry(t[i + 1], high(q0), high_carry);
+      t[i + 2] = add_with_carry(t[i + 2], high(q1), high_carry);
+      t[i + 3] = add_with_carry(t[i + 3], high(q2), high_carry);
+      t[i + 4] = add_with_carry(t[i + 4], high(q3), high_carry);
+      // The first chain's carry lands on word i + 4, the second's on i + 5; both ripple upwards.
+      unsigned char ripple = 0;
+      t[i + 4] = add_with_carry(t[i + 4], carry, ripple);
+#pragma GCC unroll 4
+      for (std::size_t j = i + 5; j < 8; ++j) {
+        t[j] = add_with_carry(t[j], j == i + 5 ? high_carry : 0, ripple);
+      }
+    }
+    return subtract_modulus_once({t[4], t[5], t[6], t[7]});
+  }
+
+  static constexpr std::uint64_t low(Uint128 value) { return static_cast<std::uint64_t>(value); }
+  static constexpr std::uint64_t high(Uint128 value) { return static_cast<std::uint64_t>(value >> 64); }
 
   // -m^-1 mod 2^64 by Newton's iteration, each step doubling the number of correct low bits.
   static constexpr std::uint64_t negated_inverse() {

@@ -22,6 +22,11 @@ TEST(Bn254Constants, ModuliFollowFromTheSeed) {
             mpz_class("21888242871839275222246405745257275088696311157297823662689037894645226208583"));
   EXPECT_EQ(to_mpz(kScalarModulus),
             mpz_class("21888242871839275222246405745257275088548364400416034343698204186575808495617"));
+  // On G2 the twisted Frobenius acts as p = 6x^2 (mod r), and the subgroup test's relation holds.
+  const mpz_class r = to_mpz(kScalarModulus);
+  const mpz_class lambda = 6 * x * x;
+  EXPECT_EQ(mpz_class(to_mpz(kBaseModulus) % r), lambda);
+  EXPECT_EQ(mpz_class((x + 1 + lambda * x + lambda * lambda * x - 2 * x * lambda * lambda * lambda) % r), 0);
   EXPECT_EQ(mpz_class(std::to_string(static_cast<std::uint64_t>(kAteLoopCount >> 64))) * (mpz_class(1) << 64) +
                 mpz_class(std::to_string(static_cast<std::uint64_t>(kAteLoopCount))),
             6 * x + 2);

@@ -34,9 +34,9 @@ Fq12 schoolbook(const Fq12& x, const Fq12& y) {
   for (std::size_t i = 0; i < 6; ++i) {
     for (std::size_t j = 0; j < 6; ++j) product[i + j] += schoolbook_fq2(a[i], b[j]);
   }
-  std::array<Fq2, 6> reduced;
-  for (std::size_t k = 0; k < 6; ++k) reduced[k] = product[k] + (k + 6 < 11 ? schoolbook_fq2(product[k + 6], kXiByHand) : Fq2());
-  return from_w_coefficients(reduced);
+  // w^6 = xi folds the top five coefficients back down.
+  for (std::size_t k = 6; k < 11; ++k) product[k - 6] += schoolbook_fq2(product[k], kXiByHand);
+  return from_w_coefficients({product[0], product[1], product[2], product[3], product[4], product[5]});
 }
 
 Fq12 embed(const Fq6& a) { return {a, Fq6::zero()}; }

@@ -68,29 +68,46 @@ function groupVectors(Point, pointText) {
 
 // Points of the twist outside G2: random points of the whole twist group (order r h), and their
 // multiples by r, which have no G2 component at all.
-function twistPointsOutsideG2() {
+function randomTwistPoint() {
   const b = G2.CURVE().b;
+  while (true) {
+    const x = Fp2.create({ c0: randomBelow(Fp.ORDER), c1: randomBelow(Fp.ORDER) });
+    try {
+      return new G2(x, Fp2.sqrt(Fp2.add(Fp2.mul(Fp2.sqr(x), x), b)), Fp2.ONE);
+    } catch {
+      // x^3 + b has no square root: no point with this x.
+    }
+  }
+}
+
+function twistPointsOutsideG2() {
   const points = [];
   while (points.length < 6) {
-    const x = Fp2.create({ c0: randomBelow(Fp.ORDER), c1: randomBelow(Fp.ORDER) });
-    const rhs = Fp2.add(Fp2.mul(Fp2.sqr(x), x), b);
-    let y;
-    try {
-      y = Fp2.sqrt(rhs);
-    } catch {
-      continue;
-    }
-    const point = new G2(x, y, Fp2.ONE);
+    const point = randomTwistPoint();
     if (point.isTorsionFree()) continue;
-    points.push(point);
-    const cofactorPart = multiplyAnyScalar(point, r);
-    if (!cofactorPart.is0()) points.push(cofactorPart);
+    points.push(point, multiplyAnyScalar(point, r));
   }
   for (const point of points) {
-    if (point.isTorsionFree()) throw new Error('expected a point outside G2');
-    if (multiplyAnyScalar(point, r).is0() && !point.is0()) throw new Error('point of order r slipped in');
+    if (point.is0() || point.isTorsionFree()) throw new Error('expected a point outside G2');
   }
   return points.map(g2Text);
+}
+
+// The twist group has the squarefree order r h, so it is cyclic and holds exactly one subgroup of
+// each prime order q dividing the cofactor h. A point generating each one: a subgroup test that
+// refuses all four refuses every point outside G2.
+const cofactorPrimes = [10069n, 5864401n, 1875725156269n, 197620364512881247228717050342013327560683201906968909n];
+function cofactorTorsion() {
+  const h = G2.CURVE().h;
+  if (cofactorPrimes.reduce((a, b) => a * b) !== h) throw new Error('cofactor factorisation is wrong');
+  return cofactorPrimes.map((q) => {
+    while (true) {
+      const point = multiplyAnyScalar(randomTwistPoint(), (r * h) / q);
+      if (point.is0()) continue;
+      if (!multiplyAnyScalar(point, q).is0()) throw new Error(`point of order ${q} expected`);
+      return { order: text(q), point: g2Text(point) };
+    }
+  });
 }
 
 function offCurve(Point, pointText, bump) {
@@ -141,6 +158,7 @@ const vectors = {
   g2: {
     ...groupVectors(G2, g2Text),
     outside_subgroup: twistPointsOutsideG2(),
+    cofactor_torsion: cofactorTorsion(),
     off_curve: offCurve(G2, g2Text, ([x, y]) => [x, [y[0], text((BigInt(y[1]) + 1n) % Fp.ORDER)]]),
   },
   pairings: pairingVectors(),
