@@ -29,12 +29,10 @@ Result<void> verify_in_process(const quarnel_shared::ArtifactsLayout& layout,
                                const fs::path& proof_path) {
   auto key_path = resolve_verification_key(layout, verification_key);
   if (!key_path) return std::unexpected(std::move(key_path.error()));
-  auto key = quarnel_verifier::load_verification_key(*key_path);
-  if (!key) {
-    return std::unexpected(
-        std::move(key.error())
-            .context("failed to load verification key from " + quarnel_common::display_path(*key_path)));
-  }
+  auto key = quarnel_common::with_context(quarnel_verifier::load_verification_key(*key_path),
+                                          "failed to load verification key from " +
+                                              quarnel_common::display_path(*key_path));
+  if (!key) return std::unexpected(std::move(key.error()));
   auto proof_text = quarnel_verifier::read_json_trimmed(proof_path);
   if (!proof_text) return std::unexpected(std::move(proof_text.error()));
   auto proof = quarnel_verifier::proof_from_json_str(*proof_text);
