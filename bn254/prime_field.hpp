@@ -12,9 +12,9 @@ namespace quarnel_bn254 {
 // The integers modulo a prime m below 2^254, held in Montgomery form (a * 2^256 mod m) on four limbs.
 // Every value is kept fully reduced, so equal elements have equal limbs. Multiplication is the
 // coarsely integrated operand scanning (CIOS) Montgomery product of Koc, Acar and Kaliski, "Analyzing
-// and comparing Montgomery multiplication algorithms" (IEEE Micro 1996), without its fifth word: with
-// the top limb of m below 2^62 the running sum never outgrows four limbs (the "no-carry" observation
-// of gnark-crypto's field generator).
+// and comparing Montgomery multiplication algorithms" (IEEE Micro 1996); between its rounds the
+// running value stays below 2m < 2^255, so four words hold it and the extra words of the general
+// algorithm are not needed. Values stand only for public data: nothing here runs in constant time.
 template <Limbs Modulus>
 class PrimeField {
   static_assert(Modulus[3] < (std::uint64_t{1} << 62), "the modulus must stay below 2^254");
@@ -64,7 +64,7 @@ class PrimeField {
     difference[1] = subtract_with_borrow(x[1], y[1], borrow);
     difference[2] = subtract_with_borrow(x[2], y[2], borrow);
     difference[3] = subtract_with_borrow(x[3], y[3], borrow);
-    // On a borrow add m back; a mask rather than a branch, as the borrow is a coin toss.
+    // On a borrow add m back; a select rather than a branch, as the borrow is a coin toss.
     return from_montgomery(add_modulus_if(difference, borrow != 0));
   }
 
@@ -106,7 +106,7 @@ class PrimeField {
     return pow(limbs_minus_small(Modulus, 2));
   }
 
- // Lazy reduction (Scott, "Implementing cryptographic pairings", 2007; Aranha, Karabina, Longa,
+  // Lazy reduction (Scott, "Implementing cryptographic pairings", 2007; Aranha, Karabina, Longa,
   // Gebotys and Lopez, EUROCRYPT 2011): sums and differences of products kept at double width and
   // reduced once. A Wide holds an integer below m * 2^256, the input range of the reduction.
   struct Wide {
@@ -252,7 +252,7 @@ class PrimeField {
     return reduced;
   }
 
-  // a + b without reduction; both below 2^255 - so never carrying out of four limbs.
+  // a + b without reduction, for operands whose sum the caller knows to fit in four limbs.
   static constexpr Limbs raw_sum(const Limbs& a, const Limbs& b) {
     unsigned char carry = 0;
     Limbs sum;
