@@ -143,6 +143,7 @@ TEST(G2Subgroup, EveryPrimeOrderOfTheCofactorIsRefused) {
     const G2Affine point = g2_from_json(entry.at("point"));
     ASSERT_TRUE(point.is_on_curve()) << entry;
     EXPECT_TRUE(scalar_mul(point, testing::to_limbs(order)).is_identity()) << entry;
+    EXPECT_FALSE(scalar_mul(point, kScalarModulus).is_identity()) << entry;
     EXPECT_FALSE(is_in_prime_subgroup(point)) << entry;
   }
   const mpz_class p = testing::to_mpz(kBaseModulus);

@@ -1,22 +1,30 @@
 #include "bn254/final_exponentiation.hpp"
 
+#include <array>
+
 #include "bn254/constants.hpp"
 
 namespace quarnel_bn254 {
 
 namespace {
 
-constexpr NonAdjacentForm kSeedDigits = non_adjacent_form(kSeed);
+// x in width-4 non-adjacent form: 14 non-zero digits among 63, each one of +-1, +-3, +-5, +-7.
+constexpr NonAdjacentForm kSeedDigits = non_adjacent_form(kSeed, 4);
 
-// f^x for f in the cyclotomic subgroup, where the inverse is the conjugate, so negative digits cost
-// no more than positive ones.
+// f^x for f in the cyclotomic subgroup: 62 cyclotomic squarings and 13 products with the odd powers
+// f, f^3, f^5, f^7, or for negative digits with their inverses, which here are free conjugates.
 Fq12 cyclotomic_power_by_seed(const Fq12& f) {
-  Fq12 inverse = f.conjugate();
-  Fq12 result = f;
+  const Fq12 f2 = f.cyclotomic_square();
+  std::array<Fq12, 4> odd_powers{f};
+  for (std::size_t i = 1; i < odd_powers.size(); ++i) odd_powers[i] = odd_powers[i - 1] * f2;
+  auto power = [&odd_powers](int digit) {
+    const Fq12& positive = odd_powers[static_cast<std::size_t>((digit < 0 ? -digit : digit) / 2)];
+    return digit < 0 ? positive.conjugate() : positive;
+  };
+  Fq12 result = power(kSeedDigits.digits[kSeedDigits.length - 1]);
   for (std::size_t i = kSeedDigits.length - 1; i-- > 0;) {
     result = result.cyclotomic_square();
-    if (kSeedDigits.digits[i] == 1) result *= f;
-    if (kSeedDigits.digits[i] == -1) result *= inverse;
+    if (kSeedDigits.digits[i] != 0) result *= power(kSeedDigits.digits[i]);
   }
   return result;
 }

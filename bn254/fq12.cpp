@@ -60,7 +60,7 @@ Fq4Square fq4_square(const Fq2& x, const Fq2& y) {
 }  // namespace
 
 // Granger and Scott, "Faster squaring in the cyclotomic subgroup of sixth degree extensions"
-// (PKC 2010, eprint 2009/565), section 3.2. With t = w^3 (t^2 = xi), Fq12 = Fq4[w]/(w^3 - t) and the
+// (PKC 2010, eprint 2009/565). With t = w^3 (t^2 = xi), Fq12 = Fq4[w]/(w^3 - t) and the
 // element is A + B w + C w^2, A = a0 + a3 t, B = a1 + a4 t, C = a2 + a5 t. For a cyclotomic element
 //   A' = 3 A^2 - 2 conj(A),  B' = 3 t C^2 + 2 conj(B),  C' = 3 B^2 - 2 conj(C),
 // conj being t -> -t: three Fq4 squarings, nine Fq2 squarings in all.

@@ -3,7 +3,7 @@
 namespace quarnel_bn254 {
 
 // Karatsuba over the cubic extension, six Fq2 products: Devegili, O hEigeartaigh, Scott and Dahab,
-// "Multiplication and squaring on pairing-friendly fields" (eprint 2006/471), section 4.
+// "Multiplication and squaring on pairing-friendly fields" (eprint 2006/471).
 Fq6 operator*(const Fq6& a, const Fq6& b) {
   Fq2 v0 = a.c0 * b.c0;
   Fq2 v1 = a.c1 * b.c1;

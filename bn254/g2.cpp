@@ -35,7 +35,7 @@ G2Jacobian twisted_frobenius(const G2Jacobian& point) {
 
 // A point Q of the twist is in G2 exactly when [x + 1] Q + psi([x] Q) + psi^2([x] Q) = psi^3([2x] Q):
 // Dai, Lin, Zhao and Zhou, "Fast subgroup membership testing for G1, G2 and GT on pairing-friendly
-// curves" (eprint 2022/348), sections 3 and 5.1, after Scott, "A note on group membership tests for
+// curves" (eprint 2022/348), after Scott, "A note on group membership tests for
 // G1, G2 and GT on BLS pairing-friendly curves" (eprint 2021/1130). On G2, psi is multiplication by
 // p = 6x^2 (mod r), and x + 1 + 6x^3 + 36x^5 - 432x^7 = 0 (mod r), so G2 passes; that no other point
 // does is the papers' result, and the tests confirm it on a point of each prime order dividing the

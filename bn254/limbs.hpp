@@ -85,22 +85,25 @@ constexpr Limbs limbs_divided_by_small(const Limbs& value, std::uint64_t divisor
   return out;
 }
 
-// Non-adjacent form of a fixed exponent or loop count: digits in {-1, 0, 1}, least significant first,
-// no two adjacent digits non-zero, so a third of the digits on average cost an addition.
+// Width-w non-adjacent form of a fixed exponent or loop count: odd digits below 2^(w-1) in absolute
+// value, least significant first, at most one non-zero digit among any w adjacent ones. Width 2 gives
+// digits in {-1, 0, 1}, a third of them non-zero on average against half of the binary digits.
 struct NonAdjacentForm {
   std::array<std::int8_t, 130> digits{};
   std::size_t length = 0;
 };
 
-constexpr NonAdjacentForm non_adjacent_form(Uint128 value) {
+constexpr NonAdjacentForm non_adjacent_form(Uint128 value, unsigned width = 2) {
+  const Uint128 window = Uint128{1} << width;
   NonAdjacentForm naf;
   while (value != 0) {
-    std::int8_t digit = 0;
+    int digit = 0;
     if ((value & 1) != 0) {
-      digit = (value & 3) == 1 ? 1 : -1;
-      value = digit == 1 ? value - 1 : value + 1;
+      digit = static_cast<int>(value % window);
+      if (digit >= static_cast<int>(window / 2)) digit -= static_cast<int>(window);
+      value = digit > 0 ? value - static_cast<Uint128>(digit) : value + static_cast<Uint128>(-digit);
     }
-    naf.digits[naf.length++] = digit;
+    naf.digits[naf.length++] = static_cast<std::int8_t>(digit);
     value >>= 1;
   }
   return naf;

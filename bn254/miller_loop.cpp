@@ -20,7 +20,7 @@ struct ProjectivePoint {
 };
 
 // T = 2T and the tangent line at T. Aranha, Karabina, Longa, Gebotys and Lopez, "Faster explicit
-// formulas for computing pairings over ordinary curves" (EUROCRYPT 2011, eprint 2010/526), section 4,
+// formulas for computing pairings over ordinary curves" (EUROCRYPT 2011, eprint 2010/526), the
 // doubling formula for the D-type twist (after Costello, Lange and Naehrig, "Faster pairing
 // computations on curves with high-degree twists", PKC 2010). The line, scaled by a factor of Fq2
 // that the final exponentiation removes, is -2YZ yP + 3X^2 xP w + (3b'Z^2 - Y^2) v w.
@@ -41,8 +41,8 @@ LineCoefficients doubling_step(ProjectivePoint& t) {
   return {-h, j.doubled() + j, i};
 }
 
-// T = T + Q (Q affine) and the line through T and Q: the mixed addition formula of the same paper,
-// section 4. theta and lambda are the numerator and denominator of the slope; the line is
+// T = T + Q (Q affine) and the line through T and Q: the mixed addition formula of the same paper.
+// theta and lambda are the numerator and denominator of the slope; the line is
 // lambda yP - theta xP w + (theta xQ - lambda yQ) v w.
 LineCoefficients addition_step(ProjectivePoint& t, const G2Affine& q) {
   Fq2 theta = t.y - q.y * t.z;

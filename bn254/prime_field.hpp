@@ -12,9 +12,9 @@ namespace quarnel_bn254 {
 // The integers modulo a prime m below 2^254, held in Montgomery form (a * 2^256 mod m) on four limbs.
 // Every value is kept fully reduced, so equal elements have equal limbs. Multiplication is the
 // coarsely integrated operand scanning (CIOS) Montgomery product of Koc, Acar and Kaliski, "Analyzing
-// and comparing Montgomery multiplication algorithms" (IEEE Micro 1996), without its fifth word: with
-// the top limb of m below 2^62 the running sum never outgrows four limbs (the "no-carry" observation
-// of gnark-crypto's field generator).
+// and comparing Montgomery multiplication algorithms" (IEEE Micro 1996); between its rounds the
+// running value stays below 2m < 2^255, so four words hold it and the extra words of the general
+// algorithm are not needed. Values stand only for public data: nothing here runs in constant time.
 template <Limbs Modulus>
 class PrimeField {
   static_assert(Modulus[3] < (std::uint64_t{1} << 62), "the modulus must stay below 2^254");
@@ -64,7 +64,7 @@ class PrimeField {
     difference[1] = subtract_with_borrow(x[1], y[1], borrow);
     difference[2] = subtract_with_borrow(x[2], y[2], borrow);
     difference[3] = subtract_with_borrow(x[3], y[3], borrow);
-    // On a borrow add m back; a mask rather than a branch, as the borrow is a coin toss.
+    // On a borrow add m back; a select rather than a branch, as the borrow is a coin toss.
     return from_montgomery(add_modulus_if(difference, borrow != 0));
   }
 
@@ -106,7 +106,7 @@ class PrimeField {
     return pow(limbs_minus_small(Modulus, 2));
   }
 
- // Lazy reduction (Scott, "Implementing cryptographic pairings", 2007; Aranha, Karabina, Longa,
+  // Lazy reduction (Scott, "Implementing cryptographic pairings", 2007; Aranha, Karabina, Longa,
   // Gebotys and Lopez, EUROCRYPT 2011): sums and differences of products kept at double width and
   // reduced once. A Wide holds an integer below m * 2^256, the input range of the reduction.
   struct Wide {
@@ -252,7 +252,7 @@ class PrimeField {
     return reduced;
   }
 
-  // a + b without reduction; both below 2^255 - so never carrying out of four limbs.
+  // a + b without reduction, for operands whose sum the caller knows to fit in four limbs.
   static constexpr Limbs raw_sum(const Limbs& a, const Limbs& b) {
     unsigned char carry = 0;
     Limbs sum;
@@ -290,34 +290,38 @@ class PrimeField {
   }
 
   // Montgomery reduction of t < m 2^256 to t / 2^256 mod m: four rounds, each adding the multiple of
-  // m that clears the lowest remaining word. The intermediate sums stay below 2 m 2^256 < 2^512.
-  static constexpr Limbs montgomery_reduce(std::array<std::uint64_t, 8> t) {
-#pragma GCC unroll 4
-    for (std::size_t i = 0; i < 4; ++i) {
-      std::uint64_t factor = t[i] * kNegatedInverse;
-      Uint128 q0 = static_cast<Uint128>(factor) * Modulus[0];
-      Uint128 q1 = static_cast<Uint128>(factor) * Modulus[1];
-      Uint128 q2 = static_cast<Uint128>(factor) * Modulus[2];
-      Uint128 q3 = static_cast<Uint128>(factor) * Modulus[3];
-      unsigned char carry = 0;
-      add_with_carry(t[i], low(q0), carry);  // zero by the choice of factor; only its carry counts
-      t[i + 1] = add_with_carry(t[i + 1], low(q1), carry);
-      t[i + 2] = add_with_carry(t[i + 2], low(q2), carry);
-      t[i + 3] = add_with_carry(t[i + 3], low(q3), carry);
-      unsigned char high_carry = 0;
-      t[i + 1] = add_with_carry(t[i + 1], high(q0), high_carry);
-      t[i + 2] = add_with_carry(t[i + 2], high(q1), high_carry);
-      t[i + 3] = add_with_carry(t[i + 3], high(q2), high_carry);
-      t[i + 4] = add_with_carry(t[i + 4], high(q3), high_carry);
-      // The first chain's carry lands on word i + 4, the second's on i + 5; both ripple upwards.
-      unsigned char ripple = 0;
-      t[i + 4] = add_with_carry(t[i + 4], carry, ripple);
-#pragma GCC unroll 4
-      for (std::size_t j = i + 5; j < 8; ++j) {
-        t[j] = add_with_carry(t[j], j == i + 5 ? high_carry : 0, ripple);
-      }
-    }
-    return subtract_modulus_once({t[4], t[5], t[6], t[7]});
+  // m that clears the lowest remaining word. The sums stay below 2 m 2^256 < 2^512.
+  static constexpr Limbs montgomery_reduce(const std::array<std::uint64_t, 8>& t) {
+    std::uint64_t t0 = t[0], t1 = t[1], t2 = t[2], t3 = t[3], t4 = t[4], t5 = t[5], t6 = t[6], t7 = t[7];
+    unsigned char pending = 0;
+    reduction_round(t0, t1, t2, t3, t4, pending);
+    reduction_round(t1, t2, t3, t4, t5, pending);
+    reduction_round(t2, t3, t4, t5, t6, pending);
+    reduction_round(t3, t4, t5, t6, t7, pending);
+    return subtract_modulus_once({t4, t5, t6, t7});
+  }
+
+  // One round on the five words from the one to clear upwards. `pending` carries the round's overflow
+  // (up to 2) to the top word of the next round, which sits one word higher.
+  static constexpr void reduction_round(std::uint64_t& w0, std::uint64_t& w1, std::uint64_t& w2, std::uint64_t& w3,
+                                        std::uint64_t& w4, unsigned char& pending) {
+    std::uint64_t factor = w0 * kNegatedInverse;
+    Uint128 q0 = static_cast<Uint128>(factor) * Modulus[0];
+    Uint128 q1 = static_cast<Uint128>(factor) * Modulus[1];
+    Uint128 q2 = static_cast<Uint128>(factor) * Modulus[2];
+    Uint128 q3 = static_cast<Uint128>(factor) * Modulus[3];
+    unsigned char carry = 0;
+    add_with_carry(w0, low(q0), carry);  // zero by the choice of factor; only its carry counts
+    w1 = add_with_carry(w1, low(q1), carry);
+    w2 = add_with_carry(w2, low(q2), carry);
+    w3 = add_with_carry(w3, low(q3), carry);
+    w4 = add_with_carry(w4, pending, carry);
+    unsigned char high_carry = 0;
+    w1 = add_with_carry(w1, high(q0), high_carry);
+    w2 = add_with_carry(w2, high(q1), high_carry);
+    w3 = add_with_carry(w3, high(q2), high_carry);
+    w4 = add_with_carry(w4, high(q3), high_carry);
+    pending = static_cast<unsigned char>(carry + high_carry);
   }
 
   static constexpr std::uint64_t low(Uint128 value) { return static_cast<std::uint64_t>(value); }
