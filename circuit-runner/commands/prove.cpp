@@ -1,11 +1,80 @@
 #include "circuit-runner/commands/prove.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "circuit-runner/commands/command_spec.hpp"
+#include "circuit-runner/commands/directory_tree.hpp"
+#include "common/paths.hpp"
+#include "common/text_forms.hpp"
+
 namespace quarnel_circuit_runner::commands {
 
-quarnel_common::Result<std::pair<std::filesystem::path, std::filesystem::path>> prove(
-    const quarnel_shared::CircuitWorkspace&, const quarnel_shared::ArtifactsLayout&,
-    const std::optional<std::filesystem::path>&, const std::filesystem::path&, const std::filesystem::path&, bool) {
-  return quarnel_common::fail("`prove` is not available yet");
+namespace fs = std::filesystem;
+using quarnel_common::display_path;
+using quarnel_common::fail;
+using quarnel_common::path_exists;
+using quarnel_common::Result;
+
+namespace {
+
+// Removes an earlier result so that a failing prover cannot leave it behind looking
+// like the outcome of this run. A directory in its place is an error, not removed.
+Result<void> remove_stale(const fs::path& path, const std::string& failure_message) {
+  if (path_exists(path) && ::unlink(path.c_str()) != 0) {
+    return quarnel_common::fail_os(failure_message + display_path(path), errno);
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<fs::path> resolve_proving_key(const quarnel_shared::ArtifactsLayout& layout,
+                                     const std::optional<fs::path>& zkey) {
+  if (zkey) {
+    if (!path_exists(*zkey)) return fail("missing required file: " + display_path(*zkey));
+    return *zkey;
+  }
+  fs::path candidate = layout.proving / "main_final.zkey";
+  if (!path_exists(candidate)) {
+    return fail("missing proving key main_final.zkey; supply --zkey or place it at " + display_path(candidate));
+  }
+  return candidate;
+}
+
+Result<std::pair<fs::path, fs::path>> prove(const quarnel_shared::CircuitWorkspace& workspace,
+                                            const quarnel_shared::ArtifactsLayout& layout,
+                                            const std::optional<fs::path>& zkey, const fs::path& witness,
+                                            const fs::path& output_dir, bool execute) {
+  if (auto prover = ensure_binary("rapidsnark"); !prover) return std::unexpected(std::move(prover.error()));
+  if (execute) {
+    if (auto ensured = workspace.ensure(); !ensured) return std::unexpected(std::move(ensured.error()));
+  }
+  Result<fs::path> proving_key = resolve_proving_key(layout, zkey);
+  if (!proving_key) return std::unexpected(std::move(proving_key.error()));
+  if (!path_exists(witness)) return fail("missing required file: " + display_path(witness));
+
+  if (execute) {
+    auto created = create_directory_tree(output_dir, "failed to create output directory: " + display_path(output_dir));
+    if (!created) return std::unexpected(std::move(created.error()));
+  }
+
+  fs::path proof = output_dir / "proof.json";
+  fs::path public_inputs = output_dir / "public.json";
+  if (execute) {
+    if (auto removed = remove_stale(proof, "failed to remove stale proof: "); !removed) {
+      return std::unexpected(std::move(removed.error()));
+    }
+    if (auto removed = remove_stale(public_inputs, "failed to remove stale public inputs: "); !removed) {
+      return std::unexpected(std::move(removed.error()));
+    }
+  }
+
+  CommandSpec command("rapidsnark", workspace.root);
+  command.arg_path(*proving_key).arg_path(witness).arg_path(proof).arg_path(public_inputs);
+  if (auto ran = command.run(execute); !ran) return std::unexpected(std::move(ran.error()));
+  return std::pair{std::move(proof), std::move(public_inputs)};
 }
 
 }  // namespace quarnel_circuit_runner::commands

@@ -1,12 +1,87 @@
 #include "circuit-runner/commands/witness.hpp"
 
+#include "circuit-runner/commands/command_spec.hpp"
+#include "circuit-runner/commands/directory_tree.hpp"
+#include "common/paths.hpp"
+#include "common/text_forms.hpp"
+
 namespace quarnel_circuit_runner::commands {
 
-quarnel_common::Result<std::filesystem::path> generate_witness(const quarnel_shared::CircuitWorkspace&,
-                                                               const quarnel_shared::ArtifactsLayout&,
-                                                               const std::filesystem::path&, const std::filesystem::path&,
-                                                               WitnessBackend, bool) {
-  return quarnel_common::fail("`witness` is not available yet");
+namespace fs = std::filesystem;
+using quarnel_common::display_path;
+using quarnel_common::fail;
+using quarnel_common::path_exists;
+using quarnel_common::Result;
+
+namespace {
+
+Result<void> require_file(const fs::path& path) {
+  if (!path_exists(path)) return fail("missing required file: " + display_path(path));
+  return {};
+}
+
+// The WebAssembly generator: `node generate_witness.js main_c.wasm <input> <output>`.
+Result<CommandSpec> node_witness_command(const quarnel_shared::CircuitWorkspace& workspace, const fs::path& compiled,
+                                         const fs::path& input, const fs::path& output) {
+  if (auto node = ensure_binary("node"); !node) return std::unexpected(std::move(node.error()));
+
+  const fs::path js_dir = compiled / "main_c_js";
+  const fs::path wasm = js_dir / "main_c.wasm";
+  const fs::path script = js_dir / "generate_witness.js";
+  // The directories first, so a circuit that was never compiled is named as such.
+  for (const fs::path* required : {&compiled, &js_dir, &wasm, &script}) {
+    if (auto present = require_file(*required); !present) return std::unexpected(std::move(present.error()));
+  }
+
+  CommandSpec command("node", workspace.root);
+  command.arg_path(script).arg_path(wasm).arg_path(input).arg_path(output);
+  return command;
+}
+
+// The native generator that `make` built, started by its path: `main_c <input> <output>`.
+Result<CommandSpec> cpp_witness_command(const quarnel_shared::CircuitWorkspace& workspace, const fs::path& compiled,
+                                        const fs::path& input, const fs::path& output, bool execute) {
+  const fs::path sources = compiled / "main_c_cpp";
+  const fs::path generator = sources / "main_c";
+  if (execute && !path_exists(generator)) {
+    if (!path_exists(sources / "Makefile")) {
+      return fail("cpp witness binary not found at " + display_path(generator) +
+                  " and no sources exist. Run `cargo run -p quarnel-circuit-runner -- compile` to build circuits "
+                  "first.");
+    }
+    return fail("cpp witness binary not found at " + display_path(generator) + ", but sources exist. Run `make` in " +
+                display_path(sources) + " or `cargo run -p quarnel-circuit-runner -- compile` first.");
+  }
+
+  CommandSpec command(generator.native(), workspace.root);
+  command.arg_path(input).arg_path(output);
+  return command;
+}
+
+}  // namespace
+
+Result<fs::path> generate_witness(const quarnel_shared::CircuitWorkspace& workspace,
+                                  const quarnel_shared::ArtifactsLayout& layout, const fs::path& input,
+                                  const fs::path& output, WitnessBackend backend, bool execute) {
+  if (auto present = require_file(input); !present) return std::unexpected(std::move(present.error()));
+  if (execute) {
+    if (auto ensured = workspace.ensure(); !ensured) return std::unexpected(std::move(ensured.error()));
+  }
+  const fs::path compiled = layout.circuit_main_dir();
+
+  // The generators do not create the witness file's directory themselves.
+  const fs::path output_dir = output.parent_path();
+  if (execute && !output_dir.empty() && !path_exists(output_dir)) {
+    auto created = create_directory_tree(output_dir, "failed to create directory: " + display_path(output_dir));
+    if (!created) return std::unexpected(std::move(created.error()));
+  }
+
+  Result<CommandSpec> command = backend == WitnessBackend::Node
+                                    ? node_witness_command(workspace, compiled, input, output)
+                                    : cpp_witness_command(workspace, compiled, input, output, execute);
+  if (!command) return std::unexpected(std::move(command.error()));
+  if (auto ran = command->run(execute); !ran) return std::unexpected(std::move(ran.error()));
+  return output;
 }
 
 }  // namespace quarnel_circuit_runner::commands

@@ -1,0 +1,216 @@
+// The `prove` subcommand run as a user runs it, with a stand-in prover that shows
+// what reached it and what it found on disk.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/program.hpp"
+#include "testing/search_path.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quarnel_testing::event_fields;
+using quarnel_testing::ProgramRun;
+using quarnel_testing::read_file;
+using quarnel_testing::run_runner;
+using quarnel_testing::TempDir;
+using quarnel_testing::write_file;
+using quarnel_testing::write_script;
+using Lines = std::vector<std::string>;
+
+// A workspace and an artifacts tree in a fresh directory, with a stand-in
+// `rapidsnark` first on PATH that records its working directory, its arguments and
+// whether an earlier proof and public inputs were still there.
+struct ProveTree {
+  TempDir tmp;
+  fs::path ws = tmp / "ws";
+  fs::path artifacts = tmp / "artifacts";
+  fs::path key = artifacts / "proving" / "main_final.zkey";
+  fs::path witness = ws / "outputs" / "main" / "witness.wtns";
+  fs::path proofs = ws / "outputs" / "proofs";
+  fs::path proof = proofs / "proof.json";
+  fs::path public_inputs = proofs / "public.json";
+  fs::path bin = tmp / "bin";
+  fs::path record = tmp / "record";
+
+  explicit ProveTree(const std::string& prover_outcome = "exit 0\n") {
+    write_script(bin / "rapidsnark",
+                 "{ printf '%s\\n' \"$PWD\" \"$@\"; [ -e \"$3\" ] && echo stale-proof; "
+                 "[ -e \"$4\" ] && echo stale-public; } > '" +
+                     record.string() + "'\n" + prover_outcome);
+  }
+
+  void make_inputs() const {
+    write_file(key, "key");
+    write_file(witness, "witness");
+  }
+
+  void make_stale_results() const {
+    write_file(proof, "old proof");
+    write_file(public_inputs, "old public");
+  }
+
+  std::string path_with_prover() const { return bin.string() + ":" + std::getenv("PATH"); }
+
+  ProgramRun run(std::vector<std::string> args, bool dry_run, const std::string& path,
+                 const fs::path& work_dir = {}) const {
+    std::vector<std::string> full{"--workspace", ws.string(), "--artifacts", artifacts.string()};
+    if (dry_run) full.push_back("--dry-run");
+    full.push_back("prove");
+    full.insert(full.end(), args.begin(), args.end());
+    quarnel_testing::ProgramOptions options;
+    options.env["PATH"] = path;
+    if (!work_dir.empty()) options.work_dir = work_dir;
+    return run_runner(full, options);
+  }
+  ProgramRun run(std::vector<std::string> args, bool dry_run) const {
+    return run(std::move(args), dry_run, path_with_prover());
+  }
+};
+
+TEST(ProveDryRun, AnnouncesTheProverAndChangesNothing) {
+  ProveTree tree;
+  tree.make_inputs();
+  tree.make_stale_results();
+
+  ProgramRun run = tree.run({}, true);
+
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(event_fields(run.out),
+            (Lines{"prepared command program=\"rapidsnark\" args=[\"" + tree.key.string() + "\", \"" +
+                       tree.witness.string() + "\", \"" + tree.proof.string() + "\", \"" + tree.public_inputs.string() +
+                       "\"] work_dir=" + tree.ws.string() + " execute=false",
+                   "proof=" + tree.proof.string() + " public=" + tree.public_inputs.string()}));
+  EXPECT_EQ(read_file(tree.proof), "old proof");
+  EXPECT_EQ(read_file(tree.public_inputs), "old public");
+  EXPECT_FALSE(fs::exists(tree.record));
+
+  const fs::path fresh = tree.tmp / "fresh" / "proofs";
+  ProgramRun elsewhere = tree.run({"--output", fresh.string()}, true);
+  EXPECT_EQ(elsewhere.exit_status, 0) << elsewhere.err;
+  EXPECT_FALSE(fs::exists(tree.tmp / "fresh"));
+}
+
+TEST(ProveDryRun, LooksUpRapidsnarkBeforeCheckingAnyFile) {
+  ProveTree tree;
+  const fs::path which_only = quarnel_testing::directory_with_only(tree.tmp / "which-only", {"which"});
+
+  ProgramRun run = tree.run({}, true, which_only.string());
+
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "Error: command `rapidsnark` not found; ensure it is in PATH\n");
+}
+
+TEST(Prove, MissingKeyOrWitnessIsReportedInDryRunAndWhenExecuting) {
+  struct Case {
+    std::string name;
+    bool key_present;  // at the default place
+    std::vector<std::string> args;
+    std::string error;
+  };
+  for (bool dry_run : {true, false}) {
+    ProveTree tree;
+    const std::string default_key = tree.key.string();
+    const fs::path missing_zkey = tree.tmp / "nowhere.zkey";
+    write_file(tree.tmp / "given.zkey", "key");
+    const Case cases[] = {
+        {"no key at the default place",
+         false,
+         {},
+         "missing proving key main_final.zkey; supply --zkey or place it at " + default_key},
+        {"a given key that is missing",
+         true,
+         {"--zkey", missing_zkey.string()},
+         "missing required file: " + missing_zkey.string()},
+        {"a missing witness",
+         true,
+         {"--zkey", (tree.tmp / "given.zkey").string()},
+         "missing required file: " + tree.witness.string()},
+    };
+    for (const Case& c : cases) {
+      fs::remove_all(tree.artifacts);
+      if (c.key_present) write_file(tree.key, "key");
+      ProgramRun run = tree.run(c.args, dry_run);
+      EXPECT_EQ(run.exit_status, 1) << c.name;
+      EXPECT_EQ(run.err, "Error: " + c.error + "\n") << c.name;
+      EXPECT_FALSE(fs::exists(tree.record)) << c.name;
+    }
+  }
+}
+
+TEST(Prove, StaleResultsAreGoneBeforeTheProverRunsAndAfterItFails) {
+  ProveTree tree("echo proving went wrong; exit 1\n");
+  tree.make_inputs();
+  tree.make_stale_results();
+
+  ProgramRun run = tree.run({}, false);
+
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "Error: command failed: \"rapidsnark\"\nstdout: proving went wrong\n\nstderr: \n");
+  EXPECT_EQ(read_file(tree.record), tree.ws.string() + "\n" + tree.key.string() + "\n" + tree.witness.string() + "\n" +
+                                        tree.proof.string() + "\n" + tree.public_inputs.string() + "\n");
+  EXPECT_FALSE(fs::exists(tree.proof));
+  EXPECT_FALSE(fs::exists(tree.public_inputs));
+}
+
+TEST(Prove, ResultThatCannotBeRemovedStopsBeforeTheProver) {
+  struct Case {
+    bool proof_is_directory;
+    std::string message;
+  };
+  for (const Case& c :
+       {Case{true, "failed to remove stale proof: "}, Case{false, "failed to remove stale public inputs: "}}) {
+    ProveTree tree;
+    tree.make_inputs();
+    const fs::path blocked = c.proof_is_directory ? tree.proof : tree.public_inputs;
+    const fs::path other = c.proof_is_directory ? tree.public_inputs : tree.proof;
+    fs::create_directories(blocked);
+    write_file(other, "old");
+
+    ProgramRun run = tree.run({}, false);
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "Error: " + c.message + blocked.string() + "\n\nCaused by:\n    Is a directory (os error 21)\n");
+    EXPECT_FALSE(fs::exists(tree.record));
+    // The proof goes first: a blocked proof keeps the public inputs, a blocked
+    // public-inputs file does not bring the removed proof back.
+    EXPECT_EQ(fs::exists(other), c.proof_is_directory);
+  }
+}
+
+TEST(Prove, OutputDirectoryThatIsAFile) {
+  ProveTree tree;
+  tree.make_inputs();
+  write_file(tree.proofs, "not a directory");
+
+  ProgramRun run = tree.run({}, false);
+
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "Error: failed to create output directory: " + tree.proofs.string() +
+                         "\n\nCaused by:\n    File exists (os error 17)\n");
+  EXPECT_FALSE(fs::exists(tree.record));
+}
+
+// Paths typed on the command line are checked (and the output directory created)
+// against the current directory, then handed over as typed; the prover runs in the
+// workspace root.
+TEST(Prove, RelativePathsReachTheProverUnchanged) {
+  ProveTree tree;
+  fs::create_directories(tree.ws);
+  write_file(tree.tmp / "k.zkey", "key");
+  write_file(tree.tmp / "w.wtns", "witness");
+
+  ProgramRun run = tree.run({"--zkey", "k.zkey", "--witness", "w.wtns", "--output", "out"}, false,
+                            tree.path_with_prover(), tree.tmp.path());
+
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(read_file(tree.record), tree.ws.string() + "\nk.zkey\nw.wtns\nout/proof.json\nout/public.json\n");
+  EXPECT_TRUE(fs::is_directory(tree.tmp / "out"));
+  EXPECT_EQ(event_fields(run.out).back(), "proof=out/proof.json public=out/public.json");
+}
+
+}  // namespace
