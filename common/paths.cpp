@@ -32,6 +32,37 @@ std::filesystem::path make_absolute_or_dot(const std::filesystem::path& path) {
   return current_directory().value_or(".") / path;
 }
 
+namespace {
+
+bool names_directory(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// mkdir first and the parents only when it reports them missing, so the error kept
+// is the one of the directory that could not be made.
+int make_directory_chain(const std::filesystem::path& directory) {
+  if (directory.empty()) return 0;
+  if (::mkdir(directory.c_str(), 0777) == 0) return 0;
+  int error = errno;
+  if (error != ENOENT) return names_directory(directory) ? 0 : error;
+
+  const std::filesystem::path parent = directory.parent_path();
+  if (parent == directory) return error;
+  if (int parent_error = make_directory_chain(parent); parent_error != 0) return parent_error;
+
+  if (::mkdir(directory.c_str(), 0777) == 0) return 0;
+  error = errno;
+  return names_directory(directory) ? 0 : error;
+}
+
+}  // namespace
+
+Result<void> create_directory_chain(const std::filesystem::path& directory) {
+  if (int error = make_directory_chain(directory); error != 0) return std::unexpected(Error::from_errno(error));
+  return {};
+}
+
 bool path_exists(const std::filesystem::path& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0;

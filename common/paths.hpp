@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "common/error.hpp"
+
 namespace quarnel_common {
 
 // The process's current directory as the operating system reports it, or nothing
@@ -20,5 +22,13 @@ std::filesystem::path make_absolute_or_dot(const std::filesystem::path& path);
 // Whether the file status can be read with links followed: any kind of file counts,
 // a dangling link does not.
 bool path_exists(const std::filesystem::path& path);
+
+// Creates `directory` with every missing parent, each with the permission bits 0o777
+// as the file-creation mask reduces them. A directory that is there already (links
+// followed), or that someone else makes meanwhile, is fine; an empty path needs
+// nothing. A failure is the operating system's error of the directory that could not
+// be made: a regular file in the way reads "File exists", a file among the parents
+// "Not a directory". Callers put their own message on top.
+Result<void> create_directory_chain(const std::filesystem::path& directory);
 
 }  // namespace quarnel_common

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/text_forms.hpp"
-#include "shared/directories.hpp"
+#include "common/paths.hpp"
 
 namespace quarnel_shared {
 
@@ -38,7 +38,11 @@ int write_whole_file(const fs::path& path, std::string_view text) {
 }  // namespace
 
 Result<void> write_json_file(const fs::path& path, const nlohmann::ordered_json& document) {
-  if (auto created = create_directory_chain(path.parent_path()); !created) return created;
+  const fs::path directory = path.parent_path();
+  if (auto created = quarnel_common::create_directory_chain(directory); !created) {
+    return quarnel_common::with_context(std::move(created),
+                                        "failed to create directory: " + quarnel_common::display_path(directory));
+  }
 
   std::string text;
   try {

@@ -1,8 +1,5 @@
 #include "shared/layouts.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <initializer_list>
 
 #include "common/paths.hpp"
@@ -15,37 +12,13 @@ using quarnel_common::Result;
 
 namespace {
 
-bool is_existing_directory(const fs::path& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// mkdir for `path` and, when that finds a parent missing, for each missing parent
-// first; 0777 less the file-creation mask. A directory that is there when mkdir
-// fails, made meanwhile by someone else, counts as created. Returns the errno of the
-// first failed creation, or 0.
-int create_with_parents(const fs::path& path) {
-  if (path.empty() || ::mkdir(path.c_str(), 0777) == 0) return 0;
-  int error = errno;
-  if (error == ENOENT) {
-    const fs::path parent = path.parent_path();
-    if (parent == path) return error;
-    if (int parent_error = create_with_parents(parent); parent_error != 0) return parent_error;
-    if (::mkdir(path.c_str(), 0777) == 0) return 0;
-    error = errno;
-  }
-  return is_existing_directory(path) ? 0 : error;
-}
-
 // Any kind of file whose status can be read counts as present; everything else
 // (missing, a dangling link, an unsearchable parent) is created, so that mkdir
 // reports what is in the way.
 Result<void> ensure_directory(const fs::path& path) {
   if (quarnel_common::path_exists(path)) return {};
-  if (int error = create_with_parents(path); error != 0) {
-    return quarnel_common::fail_os("failed to create directory: " + quarnel_common::display_path(path), error);
-  }
-  return {};
+  return quarnel_common::with_context(quarnel_common::create_directory_chain(path),
+                                      "failed to create directory: " + quarnel_common::display_path(path));
 }
 
 Result<void> ensure_all(std::initializer_list<const fs::path*> paths) {

@@ -1,10 +1,5 @@
 #include "circuit-runner/commands/compile.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <system_error>
-
 #include "circuit-runner/commands/command_spec.hpp"
 #include "common/log.hpp"
 #include "common/paths.hpp"
@@ -17,29 +12,9 @@ using quarnel_common::Result;
 
 namespace {
 
-// Creates `path` and every missing parent (0o777 as reduced by the umask) and
-// returns 0, or the operating system's error: EEXIST when a regular file or a
-// dangling link stands in the way, ENOTDIR when a parent is not a directory.
-int make_directories(const fs::path& path) {
-  if (::mkdir(path.c_str(), 0777) == 0) return 0;
-  int error = errno;
-  const fs::path parent = path.parent_path();
-  if (error == ENOENT && !parent.empty() && parent != path) {
-    if (int parent_error = make_directories(parent); parent_error != 0) return parent_error;
-    if (::mkdir(path.c_str(), 0777) == 0) return 0;
-    error = errno;
-  }
-  std::error_code unreadable;
-  if (error == EEXIST && fs::is_directory(path, unreadable)) return 0;
-  return error;
-}
-
 Result<void> create_output_directory(const fs::path& output) {
-  if (int error = make_directories(output); error != 0) {
-    return quarnel_common::fail_os("failed to create output directory: " + quarnel_common::display_path(output),
-                                   error);
-  }
-  return {};
+  return quarnel_common::with_context(quarnel_common::create_directory_chain(output),
+                                      "failed to create output directory: " + quarnel_common::display_path(output));
 }
 
 // circom runs in the directory that holds the templates directory, so that the

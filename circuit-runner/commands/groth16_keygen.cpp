@@ -81,11 +81,10 @@ Result<std::uint32_t> beacon_rounds() {
 Result<void> prepare_key_location(const fs::path& key, bool force) {
   const fs::path directory = key.parent_path();
   if (!quarnel_common::path_exists(directory)) {
-    std::error_code error;
-    fs::create_directories(directory, error);
-    if (error) {
-      return quarnel_common::fail_os("failed to create directory: " + quarnel_common::display_path(directory),
-                                     error.value());
+    auto created = quarnel_common::create_directory_chain(directory);
+    if (!created) {
+      return quarnel_common::with_context(std::move(created),
+                                          "failed to create directory: " + quarnel_common::display_path(directory));
     }
   }
   // A key that cannot be removed is left for snarkjs to overwrite.

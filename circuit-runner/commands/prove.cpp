@@ -5,7 +5,6 @@
 #include <cerrno>
 
 #include "circuit-runner/commands/command_spec.hpp"
-#include "circuit-runner/commands/directory_tree.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
 
@@ -56,7 +55,8 @@ Result<std::pair<fs::path, fs::path>> prove(const quarnel_shared::CircuitWorkspa
   if (!path_exists(witness)) return fail("missing required file: " + display_path(witness));
 
   if (execute) {
-    auto created = create_directory_tree(output_dir, "failed to create output directory: " + display_path(output_dir));
+    auto created = quarnel_common::with_context(quarnel_common::create_directory_chain(output_dir),
+                                                "failed to create output directory: " + display_path(output_dir));
     if (!created) return std::unexpected(std::move(created.error()));
   }
 

@@ -3,7 +3,7 @@
 #include "circuit-runner/commands/command_spec.hpp"
 #include "common/log.hpp"
 #include "common/paths.hpp"
-#include "shared/directories.hpp"
+#include "common/text_forms.hpp"
 #include "shared/json_file.hpp"
 #include "shared/proof_artifacts.hpp"
 
@@ -30,7 +30,8 @@ SamplePaths sample_paths(const CircuitWorkspace& workspace) {
 Result<void> ensure_parent_directory(const fs::path& file) {
   const fs::path parent = file.parent_path();
   if (quarnel_common::path_exists(parent)) return {};
-  return quarnel_shared::create_directory_chain(parent);
+  return quarnel_common::with_context(quarnel_common::create_directory_chain(parent),
+                                      "failed to create directory: " + quarnel_common::display_path(parent));
 }
 
 }  // namespace

@@ -37,11 +37,10 @@ std::unexpected<quarnel_common::Error> missing_file(const fs::path& path) {
 Result<void> download_default_ptau(const fs::path& default_file) {
   const fs::path directory = default_file.parent_path();
   if (!quarnel_common::path_exists(directory)) {
-    std::error_code error;
-    fs::create_directories(directory, error);
-    if (error) {
-      return quarnel_common::fail_os("failed to create directory: " + quarnel_common::display_path(directory),
-                                     error.value());
+    auto created = quarnel_common::create_directory_chain(directory);
+    if (!created) {
+      return quarnel_common::with_context(std::move(created),
+                                          "failed to create directory: " + quarnel_common::display_path(directory));
     }
   }
   fs::path partial = default_file;

@@ -1,7 +1,6 @@
 #include "circuit-runner/commands/witness.hpp"
 
 #include "circuit-runner/commands/command_spec.hpp"
-#include "circuit-runner/commands/directory_tree.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
 
@@ -72,7 +71,8 @@ Result<fs::path> generate_witness(const quarnel_shared::CircuitWorkspace& worksp
   // The generators do not create the witness file's directory themselves.
   const fs::path output_dir = output.parent_path();
   if (execute && !output_dir.empty() && !path_exists(output_dir)) {
-    auto created = create_directory_tree(output_dir, "failed to create directory: " + display_path(output_dir));
+    auto created = quarnel_common::with_context(quarnel_common::create_directory_chain(output_dir),
+                                                "failed to create directory: " + display_path(output_dir));
     if (!created) return std::unexpected(std::move(created.error()));
   }
 

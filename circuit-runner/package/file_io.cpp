@@ -22,11 +22,6 @@ struct FileCloser {
   ~FileCloser() { ::close(fd); }
 };
 
-bool stat_says_directory(const fs::path& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 }  // namespace
 
 Result<std::string> read_whole_file(const fs::path& path) {
@@ -59,20 +54,6 @@ Result<void> write_whole_file(const fs::path& path, std::string_view content) {
     content.remove_prefix(static_cast<std::size_t>(count));
   }
   return {};
-}
-
-Result<void> create_dir_all(const fs::path& path) {
-  if (path.empty()) return {};
-  if (::mkdir(path.c_str(), 0777) == 0) return {};
-  int error_number = errno;
-  if (error_number == ENOENT && path.parent_path() != path) {
-    if (auto parent = create_dir_all(path.parent_path()); !parent) return parent;
-    if (::mkdir(path.c_str(), 0777) == 0) return {};
-    error_number = errno;
-  }
-  // Whoever made it, an existing directory is what was asked for.
-  if (stat_says_directory(path)) return {};
-  return os_error(error_number);
 }
 
 Result<void> remove_file_if_present(const fs::path& path) {

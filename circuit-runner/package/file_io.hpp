@@ -18,10 +18,6 @@ quarnel_common::Result<std::string> read_whole_file(const std::filesystem::path&
 // Creates the file or replaces its content (new files get 0o666 less the umask).
 quarnel_common::Result<void> write_whole_file(const std::filesystem::path& path, std::string_view content);
 
-// Creates the directory with every missing parent (0o777 less the umask); an existing
-// directory is accepted.
-quarnel_common::Result<void> create_dir_all(const std::filesystem::path& path);
-
 // Removes a file; one that is not there already counts as removed.
 quarnel_common::Result<void> remove_file_if_present(const std::filesystem::path& path);
 

@@ -87,7 +87,7 @@ Result<CircuitManifest> build_manifest(const ReleasePlan& plan, const fs::path& 
 // manifest.json in the output directory, and its copy in the staging directory from
 // which `tar` takes the member "artifacts/manifest.json".
 Result<void> write_manifests(const ReleasePlan& plan, const fs::path& staging_dir, const std::string& text) {
-  if (auto created = create_dir_all(plan.output_dir); !created) {
+  if (auto created = quarnel_common::create_directory_chain(plan.output_dir); !created) {
     return std::unexpected(
         std::move(created.error()).context("failed to create output directory " + display_path(plan.output_dir)));
   }
@@ -96,7 +96,7 @@ Result<void> write_manifests(const ReleasePlan& plan, const fs::path& staging_di
     return std::unexpected(std::move(written.error()).context("failed to write " + display_path(manifest_file)));
   }
   const fs::path staged_artifacts = staging_dir / "artifacts";
-  if (auto created = create_dir_all(staged_artifacts); !created) {
+  if (auto created = quarnel_common::create_directory_chain(staged_artifacts); !created) {
     return std::unexpected(std::move(created.error()).context("failed to create " + display_path(staged_artifacts)));
   }
   return write_whole_file(staged_artifacts / "manifest.json", text);
