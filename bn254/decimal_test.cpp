@@ -1,0 +1,81 @@
+#include "bn254/decimal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "bn254/test_support.hpp"
+
+namespace quarnel_bn254 {
+namespace {
+
+using testing::random_engine;
+using testing::to_mpz;
+
+const mpz_class kP("21888242871839275222246405745257275088696311157297823662689037894645226208583");
+const mpz_class kR("21888242871839275222246405745257275088548364400416034343698204186575808495617");
+
+std::optional<mpz_class> parse_fq(const std::string& text) {
+  auto element = from_decimal<Fq>(text);
+  if (!element) return std::nullopt;
+  return to_mpz(*element);
+}
+
+TEST(DecimalText, SignsDigitsAndUnderscores) {
+  struct Case {
+    std::string text;
+    mpz_class expected;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"5", 5},
+      {"+5", 5},
+      {"0005", 5},
+      {"5_0", 50},
+      {"5__0_", 50},
+      {"-0", 0},
+      {"-1", kP - 1},
+      {"-5_0", kP - 50},
+      {kP.get_str(), 0},
+      {"-" + kP.get_str(), 0},
+      {mpz_class(kP + 7).get_str(), 7},
+      {mpz_class(5 * kP + 7).get_str(), 7},
+      {"-" + mpz_class(3 * kP + 1).get_str(), kP - 1},
+      {"18446744073709551616", mpz_class("18446744073709551616")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse_fq(c.text), std::optional<mpz_class>(c.expected)) << c.text;
+  }
+}
+
+TEST(DecimalText, RejectsEverythingElse) {
+  for (const char* text : {"", "-", "+", "-+5", "+-5", "++5", "--5", "_5", "-_5", " 5", "5 ", "0x5", "5.0", "5e0",
+                           "five", "5\n", "\xd9\xa5" /* ARABIC-INDIC DIGIT FIVE */, "5-", "1,000"}) {
+    EXPECT_FALSE(from_decimal<Fq>(text).has_value()) << text;
+    EXPECT_FALSE(from_decimal<Fr>(text).has_value()) << text;
+  }
+}
+
+TEST(DecimalText, LongTextsReduceLikeGmp) {
+  std::uniform_int_distribution<int> digit('0', '9');
+  for (std::size_t length : {1u, 18u, 19u, 20u, 38u, 76u, 77u, 78u, 200u, 1000u}) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text.push_back(static_cast<char>(digit(random_engine())));
+    const mpz_class value(text);
+    EXPECT_EQ(to_mpz(*from_decimal<Fq>(text)), mpz_class(value % kP)) << text;
+    EXPECT_EQ(to_mpz(*from_decimal<Fr>(text)), mpz_class(value % kR)) << text;
+    mpz_class negated = kR - value % kR;
+    EXPECT_EQ(to_mpz(*from_decimal<Fr>("-" + text)), mpz_class(negated % kR)) << text;
+  }
+}
+
+TEST(DecimalText, ScalarFieldReducesModuloR) {
+  EXPECT_EQ(to_mpz(*from_decimal<Fr>(kR.get_str())), 0);
+  EXPECT_EQ(to_mpz(*from_decimal<Fr>("-1")), kR - 1);
+  // p is above r: as a scalar it is p - r.
+  EXPECT_EQ(to_mpz(*from_decimal<Fr>(kP.get_str())), kP - kR);
+}
+
+}  // namespace
+}  // namespace quarnel_bn254
