@@ -75,6 +75,7 @@ Field display(std::string_view name, std::string_view bytes) { return {name, dis
 Field path(std::string_view name, const std::filesystem::path& value) { return {name, display_path(value)}; }
 Field flag(std::string_view name, bool value) { return {name, value ? "true" : "false"}; }
 Field rendered(std::string_view name, std::string value) { return {name, std::move(value)}; }
+Field message(std::string_view text) { return {"", std::string(text)}; }
 
 void install() {
   if (installed) {
@@ -109,7 +110,9 @@ std::string format_line(Level level, std::string_view message, std::span<const F
   for (const Field& field : fields) {
     if (!first) line += ' ';
     first = false;
-    if (styled) {
+    if (field.name.empty()) {
+      line += field.value;
+    } else if (styled) {
       line += fmt::format("{}{}{}{}={}{}", italic, field.name, reset, dimmed, reset, field.value);
     } else {
       line += fmt::format("{}={}", field.name, field.value);

@@ -27,6 +27,9 @@ Field path(std::string_view name, const std::filesystem::path& value);
 Field flag(std::string_view name, bool value);
 // A value already rendered by the caller (an argument list, an enumeration's name).
 Field rendered(std::string_view name, std::string value);
+// The event's message placed among the fields (for an event whose message follows
+// some fields): written bare, without a name.
+Field message(std::string_view text);
 
 // Installs the process-wide log output; styling is on unless NO_COLOR holds a
 // non-empty value. A second installation is an internal fault.

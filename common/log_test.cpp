@@ -24,6 +24,16 @@ TEST(LogLine, WithoutMessageTheFirstFieldStartsTheFields) {
   EXPECT_EQ(format_line(Level::error, "m", {}, false, stamp), "2026-12-12T12:52:59.123456Z ERROR m");
 }
 
+TEST(LogLine, MessageAfterFieldsIsWrittenBare) {
+  Field fields[] = {text("backend", "arkworks"), flag("dry_run", true), message("would verify proof using arkworks")};
+  EXPECT_EQ(format_line(Level::info, "", fields, false, stamp),
+            "2026-12-12T12:52:59.123456Z  INFO backend=\"arkworks\" dry_run=true would verify proof using arkworks");
+  EXPECT_EQ(format_line(Level::info, "", fields, true, stamp),
+            "\x1b[2m2026-12-12T12:52:59.123456Z\x1b[0m \x1b[32m INFO\x1b[0m "
+            "\x1b[3mbackend\x1b[0m\x1b[2m=\x1b[0m\"arkworks\" \x1b[3mdry_run\x1b[0m\x1b[2m=\x1b[0mtrue "
+            "would verify proof using arkworks");
+}
+
 TEST(LogLine, StyledLayout) {
   Field fields[] = {flag("execute", true)};
   EXPECT_EQ(format_line(Level::info, "msg", fields, true, stamp),

@@ -1,0 +1,46 @@
+#include "verifier/field_text.hpp"
+
+#include <string>
+
+#include "bn254/decimal.hpp"
+
+namespace quarnel_verifier {
+
+namespace {
+
+constexpr std::string_view kScalarModulusDecimal =
+    "21888242871839275222246405745257275088548364400416034343698204186575808495617";
+
+// Whether a text that the decimal rule accepts names an integer in [0, r): its digits
+// without underscores and leading zeros, compared with r's as text.
+bool names_integer_below_scalar_modulus(std::string_view text) {
+  const bool negative = text.starts_with('-');
+  if (negative || text.starts_with('+')) text.remove_prefix(1);
+  std::string digits;
+  for (char c : text) {
+    if (c == '_' || (c == '0' && digits.empty())) continue;
+    digits += c;
+    if (digits.size() > kScalarModulusDecimal.size()) return false;
+  }
+  if (negative) return digits.empty();
+  if (digits.size() != kScalarModulusDecimal.size()) return true;
+  return digits < kScalarModulusDecimal;
+}
+
+}  // namespace
+
+quarnel_common::Result<quarnel_bn254::Fq> decimal_to_fq(std::string_view text) {
+  auto value = quarnel_bn254::from_decimal<quarnel_bn254::Fq>(text);
+  if (!value) return quarnel_common::fail("invalid Fq element: " + std::string(text));
+  return *value;
+}
+
+quarnel_common::Result<quarnel_bn254::Fr> decimal_to_public_input(std::string_view text) {
+  auto value = quarnel_bn254::from_decimal<quarnel_bn254::Fr>(text);
+  if (!value || !names_integer_below_scalar_modulus(text)) {
+    return quarnel_common::fail("invalid Fr element: " + std::string(text));
+  }
+  return *value;
+}
+
+}  // namespace quarnel_verifier

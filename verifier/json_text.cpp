@@ -1,0 +1,99 @@
+#include "verifier/json_text.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fmt/format.h>
+
+#include "common/text_forms.hpp"
+#include "common/utf8.hpp"
+
+namespace quarnel_verifier {
+
+namespace {
+
+quarnel_common::Result<std::string> read_whole_file(const std::filesystem::path& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::unexpected(quarnel_common::Error::from_errno(errno));
+
+  std::string bytes;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && status.st_size > 0) bytes.reserve(static_cast<std::size_t>(status.st_size));
+  char buffer[65536];
+  while (true) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      const int error_number = errno;
+      ::close(fd);
+      return std::unexpected(quarnel_common::Error::from_errno(error_number));
+    }
+    if (count == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// The first invalid UTF-8 sequence, worded as Rust's str::from_utf8 words it.
+std::optional<std::string> utf8_error(std::string_view bytes) {
+  std::size_t invalid_length = 0;
+  const std::size_t valid_length = quarnel_common::utf8::valid_prefix_length(bytes, invalid_length);
+  if (invalid_length == 0) return std::nullopt;
+  const auto lead = static_cast<unsigned char>(bytes[valid_length]);
+  const bool cut_off_by_end = valid_length + invalid_length == bytes.size() && lead >= 0xC2 && lead <= 0xF4;
+  if (cut_off_by_end) return fmt::format("incomplete utf-8 byte sequence from index {}", valid_length);
+  return fmt::format("invalid utf-8 sequence of {} bytes from index {}", invalid_length, valid_length);
+}
+
+std::string_view without_trailing_white_space(std::string_view text) {
+  const std::string_view trimmed = quarnel_common::trim_unicode_whitespace(text);
+  if (trimmed.empty()) return {};
+  return text.substr(0, static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size());
+}
+
+}  // namespace
+
+quarnel_common::Result<std::string> read_json_trimmed(const std::filesystem::path& path) {
+  auto bytes = read_whole_file(path);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  // Zero bytes go before the white space: a zero byte followed by a line break stays,
+  // and the JSON parse then rejects it.
+  std::string_view text = *bytes;
+  while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+  if (auto error = utf8_error(text)) return quarnel_common::fail(std::move(*error));
+  return std::string(without_trailing_white_space(text));
+}
+
+quarnel_common::Result<nlohmann::json> parse_json_text(std::string_view text) {
+  // The JSON library is more lenient than the JSON grammar in two ways, which are
+  // closed here with the wording of the grammar's own errors: it skips a leading byte
+  // order mark, and it takes a zero byte for the end of the input, so that anything
+  // after one would go unread.
+  if (text.starts_with("\xEF\xBB\xBF")) return quarnel_common::fail("expected value at line 1 column 1");
+  nlohmann::json value;
+  try {
+    value = nlohmann::json::parse(text.begin(), text.end());
+  } catch (const nlohmann::json::exception& error) {
+    // parse_error for malformed text, out_of_range for a number too large for a double.
+    return quarnel_common::fail(error.what());
+  }
+  // A zero byte inside the value fails the parse above; one after it ended the parse
+  // with only white space before it.
+  if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos) {
+    const std::string_view before = text.substr(0, zero);
+    const auto line = 1 + std::ranges::count(before, '\n');
+    const std::size_t line_break = before.rfind('\n');
+    const std::size_t column = line_break == std::string_view::npos ? zero + 1 : zero - line_break;
+    return quarnel_common::fail(fmt::format("trailing characters at line {} column {}", line, column));
+  }
+  return value;
+}
+
+}  // namespace quarnel_verifier
