@@ -7,7 +7,8 @@ BINARY := $(RELEASE_DIR)/circuit-runner/quarnel-circuit-runner
 .PHONY: run test build build-test bench clean
 
 run: build
-	$(BINARY) sample-input
+	scripts/install-deps --test
+	scripts/run-demo
 
 build:
 	scripts/install-deps

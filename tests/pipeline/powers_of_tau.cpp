@@ -30,18 +30,22 @@ void run_snarkjs(const std::vector<std::string>& args, const fs::path& work_dir)
 
 }  // namespace
 
-fs::path small_powers_of_tau() {
-  const fs::path directory = cached_directory("small-ptau", {toolchain_lock()}, [](const fs::path& output) {
-    run_snarkjs({"powersoftau", "new", "bn128", "8", "pot8_0000.ptau"}, output);
-    run_snarkjs({"powersoftau", "contribute", "pot8_0000.ptau", "pot8_0001.ptau", "--name=quarnel tests",
-                 "-e=entropy of the quarnel pipeline tests"},
-                output);
-    run_snarkjs({"powersoftau", "prepare", "phase2", "pot8_0001.ptau", "pot8_final.ptau"}, output);
-    fs::remove(output / "pot8_0000.ptau");
-    fs::remove(output / "pot8_0001.ptau");
-  });
-  return directory / "pot8_final.ptau";
+fs::path powers_of_tau(unsigned power) {
+  const std::string stem = "pot" + std::to_string(power);
+  const fs::path directory =
+      cached_directory(stem + "-ptau", {toolchain_lock()}, [&](const fs::path& output) {
+        run_snarkjs({"powersoftau", "new", "bn128", std::to_string(power), stem + "_0000.ptau"}, output);
+        run_snarkjs({"powersoftau", "contribute", stem + "_0000.ptau", stem + "_0001.ptau", "--name=quarnel tests",
+                     "-e=entropy of the quarnel pipeline tests"},
+                    output);
+        run_snarkjs({"powersoftau", "prepare", "phase2", stem + "_0001.ptau", stem + "_final.ptau"}, output);
+        fs::remove(output / (stem + "_0000.ptau"));
+        fs::remove(output / (stem + "_0001.ptau"));
+      });
+  return directory / (stem + "_final.ptau");
 }
+
+fs::path small_powers_of_tau() { return powers_of_tau(8); }
 
 fs::path tiny_circuit_keys() {
   const std::vector<fs::path> inputs{tiny_circuit_templates() / "main.circom", toolchain_lock()};

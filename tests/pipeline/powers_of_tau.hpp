@@ -8,8 +8,11 @@
 
 namespace quarnel_pipeline_testing {
 
-// A powers-of-tau file for BN254 with 2^8 points, ready for phase 2: one
-// contribution, then `powersoftau prepare phase2`. Enough for the tiny circuit.
+// A powers-of-tau file for BN254 with 2^power points, ready for phase 2: one
+// contribution, then `powersoftau prepare phase2`.
+std::filesystem::path powers_of_tau(unsigned power);
+
+// 2^8 points: enough for the tiny circuit.
 std::filesystem::path small_powers_of_tau();
 
 // QUARNEL_NODE_HEAP_MB for snarkjs in tests: the tool's default of 16 GiB only
