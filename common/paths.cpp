@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <string>
 
+#include "common/text_forms.hpp"
+
 namespace quarnel_common {
 
 std::optional<std::filesystem::path> current_directory() {
@@ -61,6 +63,11 @@ int make_directory_chain(const std::filesystem::path& directory) {
 Result<void> create_directory_chain(const std::filesystem::path& directory) {
   if (int error = make_directory_chain(directory); error != 0) return std::unexpected(Error::from_errno(error));
   return {};
+}
+
+Result<void> ensure_directory(const std::filesystem::path& directory) {
+  if (path_exists(directory)) return {};
+  return with_context(create_directory_chain(directory), "failed to create directory: " + display_path(directory));
 }
 
 bool path_exists(const std::filesystem::path& path) {

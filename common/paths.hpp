@@ -31,4 +31,9 @@ bool path_exists(const std::filesystem::path& path);
 // "Not a directory". Callers put their own message on top.
 Result<void> create_directory_chain(const std::filesystem::path& directory);
 
+// Creates `directory` as above unless its status can be read (any kind of file then
+// counts as present, as a dangling link does not); a failure reads "failed to create
+// directory: " and the directory, with the operating system's error as its cause.
+Result<void> ensure_directory(const std::filesystem::path& directory);
+
 }  // namespace quarnel_common

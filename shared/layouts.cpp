@@ -3,7 +3,6 @@
 #include <initializer_list>
 
 #include "common/paths.hpp"
-#include "common/text_forms.hpp"
 
 namespace quarnel_shared {
 
@@ -12,18 +11,9 @@ using quarnel_common::Result;
 
 namespace {
 
-// Any kind of file whose status can be read counts as present; everything else
-// (missing, a dangling link, an unsearchable parent) is created, so that mkdir
-// reports what is in the way.
-Result<void> ensure_directory(const fs::path& path) {
-  if (quarnel_common::path_exists(path)) return {};
-  return quarnel_common::with_context(quarnel_common::create_directory_chain(path),
-                                      "failed to create directory: " + quarnel_common::display_path(path));
-}
-
 Result<void> ensure_all(std::initializer_list<const fs::path*> paths) {
   for (const fs::path* path : paths) {
-    if (auto created = ensure_directory(*path); !created) return created;
+    if (auto created = quarnel_common::ensure_directory(*path); !created) return created;
   }
   return {};
 }

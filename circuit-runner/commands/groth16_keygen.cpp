@@ -80,13 +80,7 @@ Result<std::uint32_t> beacon_rounds() {
 // earlier ceremony so that a failing step cannot leave it looking current.
 Result<void> prepare_key_location(const fs::path& key, bool force) {
   const fs::path directory = key.parent_path();
-  if (!quarnel_common::path_exists(directory)) {
-    auto created = quarnel_common::create_directory_chain(directory);
-    if (!created) {
-      return quarnel_common::with_context(std::move(created),
-                                          "failed to create directory: " + quarnel_common::display_path(directory));
-    }
-  }
+  if (auto created = quarnel_common::ensure_directory(directory); !created) return created;
   // A key that cannot be removed is left for snarkjs to overwrite.
   if (force && quarnel_common::path_exists(key)) ::unlink(key.c_str());
   return {};

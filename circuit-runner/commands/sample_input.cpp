@@ -3,7 +3,6 @@
 #include "circuit-runner/commands/command_spec.hpp"
 #include "common/log.hpp"
 #include "common/paths.hpp"
-#include "common/text_forms.hpp"
 #include "shared/json_file.hpp"
 #include "shared/proof_artifacts.hpp"
 
@@ -28,10 +27,7 @@ SamplePaths sample_paths(const CircuitWorkspace& workspace) {
 }
 
 Result<void> ensure_parent_directory(const fs::path& file) {
-  const fs::path parent = file.parent_path();
-  if (quarnel_common::path_exists(parent)) return {};
-  return quarnel_common::with_context(quarnel_common::create_directory_chain(parent),
-                                      "failed to create directory: " + quarnel_common::display_path(parent));
+  return quarnel_common::ensure_directory(file.parent_path());
 }
 
 }  // namespace

@@ -36,13 +36,7 @@ std::unexpected<quarnel_common::Error> missing_file(const fs::path& path) {
 // place only once curl reports a complete download.
 Result<void> download_default_ptau(const fs::path& default_file) {
   const fs::path directory = default_file.parent_path();
-  if (!quarnel_common::path_exists(directory)) {
-    auto created = quarnel_common::create_directory_chain(directory);
-    if (!created) {
-      return quarnel_common::with_context(std::move(created),
-                                          "failed to create directory: " + quarnel_common::display_path(directory));
-    }
-  }
+  if (auto created = quarnel_common::ensure_directory(directory); !created) return created;
   fs::path partial = default_file;
   partial += ".part";
   if (auto downloaded = download_from_url(ptau_download_url, partial, true); !downloaded) {

@@ -70,10 +70,10 @@ Result<fs::path> generate_witness(const quarnel_shared::CircuitWorkspace& worksp
 
   // The generators do not create the witness file's directory themselves.
   const fs::path output_dir = output.parent_path();
-  if (execute && !output_dir.empty() && !path_exists(output_dir)) {
-    auto created = quarnel_common::with_context(quarnel_common::create_directory_chain(output_dir),
-                                                "failed to create directory: " + display_path(output_dir));
-    if (!created) return std::unexpected(std::move(created.error()));
+  if (execute && !output_dir.empty()) {
+    if (auto created = quarnel_common::ensure_directory(output_dir); !created) {
+      return std::unexpected(std::move(created.error()));
+    }
   }
 
   Result<CommandSpec> command = backend == WitnessBackend::Node
