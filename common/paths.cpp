@@ -75,4 +75,9 @@ bool path_exists(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &status) == 0;
 }
 
+Result<void> remove_stale_file(const std::filesystem::path& path, const std::string& failure_message) {
+  if (path_exists(path) && ::unlink(path.c_str()) != 0) return fail_os(failure_message + display_path(path), errno);
+  return {};
+}
+
 }  // namespace quarnel_common

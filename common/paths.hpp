@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "common/error.hpp"
 
@@ -35,5 +36,11 @@ Result<void> create_directory_chain(const std::filesystem::path& directory);
 // counts as present, as a dangling link does not); a failure reads "failed to create
 // directory: " and the directory, with the operating system's error as its cause.
 Result<void> ensure_directory(const std::filesystem::path& directory);
+
+// Removes the file an earlier run left at `path`, when its status can be read, so that
+// a failing step cannot leave it looking like its own result. A failure (a directory
+// in its place, for one) reads `failure_message` and the path, with the operating
+// system's error as its cause.
+Result<void> remove_stale_file(const std::filesystem::path& path, const std::string& failure_message);
 
 }  // namespace quarnel_common

@@ -1,9 +1,5 @@
 #include "circuit-runner/commands/prove.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "circuit-runner/commands/command_spec.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
@@ -14,20 +10,8 @@ namespace fs = std::filesystem;
 using quarnel_common::display_path;
 using quarnel_common::fail;
 using quarnel_common::path_exists;
+using quarnel_common::remove_stale_file;
 using quarnel_common::Result;
-
-namespace {
-
-// Removes an earlier result so that a failing prover cannot leave it behind looking
-// like the outcome of this run. A directory in its place is an error, not removed.
-Result<void> remove_stale(const fs::path& path, const std::string& failure_message) {
-  if (path_exists(path) && ::unlink(path.c_str()) != 0) {
-    return quarnel_common::fail_os(failure_message + display_path(path), errno);
-  }
-  return {};
-}
-
-}  // namespace
 
 Result<fs::path> resolve_proving_key(const quarnel_shared::ArtifactsLayout& layout,
                                      const std::optional<fs::path>& zkey) {
@@ -63,10 +47,10 @@ Result<std::pair<fs::path, fs::path>> prove(const quarnel_shared::CircuitWorkspa
   fs::path proof = output_dir / "proof.json";
   fs::path public_inputs = output_dir / "public.json";
   if (execute) {
-    if (auto removed = remove_stale(proof, "failed to remove stale proof: "); !removed) {
+    if (auto removed = remove_stale_file(proof, "failed to remove stale proof: "); !removed) {
       return std::unexpected(std::move(removed.error()));
     }
-    if (auto removed = remove_stale(public_inputs, "failed to remove stale public inputs: "); !removed) {
+    if (auto removed = remove_stale_file(public_inputs, "failed to remove stale public inputs: "); !removed) {
       return std::unexpected(std::move(removed.error()));
     }
   }
