@@ -76,13 +76,24 @@ Result<std::uint32_t> beacon_rounds() {
   return parse_u32("QUARNEL_ZKEY_BEACON_ROUNDS", *value);
 }
 
-// Makes sure the key's directory exists and, with force, clears a key left by an
-// earlier ceremony so that a failing step cannot leave it looking current.
-Result<void> prepare_key_location(const fs::path& key, bool force) {
-  const fs::path directory = key.parent_path();
-  if (auto created = quarnel_common::ensure_directory(directory); !created) return created;
-  // A key that cannot be removed is left for snarkjs to overwrite.
-  if (force && quarnel_common::path_exists(key)) ::unlink(key.c_str());
+// A key that stayed would pass for the output of the run that failed to replace it,
+// so one that cannot be removed ends the run.
+Result<void> remove_stale_key(const fs::path& key) {
+  return quarnel_common::remove_stale_file(key, "failed to remove stale key: ");
+}
+
+// Runs one snarkjs step. Its output goes first, so that finding it afterwards shows
+// that this step wrote it: snarkjs reports some failures (a beacon iteration count
+// outside 10 to 63, for one) only in its log and still exits 0.
+Result<void> run_step(const CommandSpec& step, const fs::path& output, bool execute) {
+  if (execute) {
+    if (auto removed = remove_stale_key(output); !removed) return removed;
+  }
+  if (auto ran = step.run(execute); !ran) return ran;
+  if (execute && !quarnel_common::path_exists(output)) {
+    return quarnel_common::fail(fmt::format("snarkjs {} {} did not write {}", step.args.at(0), step.args.at(1),
+                                            quarnel_common::display_path(output)));
+  }
   return {};
 }
 
@@ -102,24 +113,28 @@ Result<std::pair<fs::path, fs::path>> run_groth16_keygen(const quarnel_shared::A
       }
     }
     for (const fs::path* key : {&files.initial_key, &files.contributed_key, &files.final_key, &files.verification_key}) {
-      if (auto prepared = prepare_key_location(*key, force); !prepared) return std::unexpected(prepared.error());
+      if (auto created = quarnel_common::ensure_directory(key->parent_path()); !created) {
+        return std::unexpected(created.error());
+      }
     }
+    // With force no key of an earlier ceremony survives, even when the first step fails.
+    if (force) {
+      for (const fs::path* key : {&files.initial_key, &files.contributed_key}) {
+        if (auto removed = remove_stale_key(*key); !removed) return std::unexpected(removed.error());
+      }
+    }
+    if (auto removed = remove_earlier_ceremony_results(files); !removed) return std::unexpected(removed.error());
   }
 
-  auto setup_step = CommandSpec("snarkjs", work_dir)
-                        .arg("groth16")
-                        .arg("setup")
-                        .arg_path(files.constraints)
-                        .arg_path(ptau)
-                        .arg_path(files.initial_key)
-                        .run(execute);
-  if (!setup_step) return std::unexpected(setup_step.error());
+  CommandSpec setup_step("snarkjs", work_dir);
+  setup_step.arg("groth16").arg("setup").arg_path(files.constraints).arg_path(ptau).arg_path(files.initial_key);
+  if (auto ran = run_step(setup_step, files.initial_key, execute); !ran) return std::unexpected(ran.error());
 
   CommandSpec contribution("snarkjs", work_dir);
   contribution.arg("zkey").arg("contribute").arg_path(files.initial_key).arg_path(files.contributed_key).arg("-v");
   if (contributor) contribution.arg("--name=" + *contributor);
   contribution.arg("-e=" + contribution_entropy());
-  if (auto contributed = contribution.run(execute); !contributed) return std::unexpected(contributed.error());
+  if (auto ran = run_step(contribution, files.contributed_key, execute); !ran) return std::unexpected(ran.error());
 
   // Read only now, so that a bad value is reported after the two steps above.
   const auto beacon = beacon_text();
@@ -127,28 +142,33 @@ Result<std::pair<fs::path, fs::path>> run_groth16_keygen(const quarnel_shared::A
   const auto rounds = beacon_rounds();
   if (!rounds) return std::unexpected(rounds.error());
 
-  auto beacon_step = CommandSpec("snarkjs", work_dir)
-                         .arg("zkey")
-                         .arg("beacon")
-                         .arg_path(files.contributed_key)
-                         .arg_path(files.final_key)
-                         .arg(*beacon)
-                         .arg(std::to_string(*rounds))
-                         .run(execute);
-  if (!beacon_step) return std::unexpected(beacon_step.error());
+  CommandSpec beacon_step("snarkjs", work_dir);
+  beacon_step.arg("zkey")
+      .arg("beacon")
+      .arg_path(files.contributed_key)
+      .arg_path(files.final_key)
+      .arg(*beacon)
+      .arg(std::to_string(*rounds));
+  if (auto ran = run_step(beacon_step, files.final_key, execute); !ran) return std::unexpected(ran.error());
 
-  auto export_step = CommandSpec("snarkjs", work_dir)
-                         .arg("zkey")
-                         .arg("export")
-                         .arg("verificationkey")
-                         .arg_path(files.final_key)
-                         .arg_path(files.verification_key)
-                         .run(execute);
-  if (!export_step) return std::unexpected(export_step.error());
+  CommandSpec export_step("snarkjs", work_dir);
+  export_step.arg("zkey")
+      .arg("export")
+      .arg("verificationkey")
+      .arg_path(files.final_key)
+      .arg_path(files.verification_key);
+  if (auto ran = run_step(export_step, files.verification_key, execute); !ran) return std::unexpected(ran.error());
 
   // The initial key carries no contribution; only the contributed and final keys are kept.
   if (execute && quarnel_common::path_exists(files.initial_key)) ::unlink(files.initial_key.c_str());
   return std::pair{files.final_key, files.verification_key};
+}
+
+Result<void> remove_earlier_ceremony_results(const CeremonyFiles& files) {
+  for (const fs::path* key : {&files.final_key, &files.verification_key}) {
+    if (auto removed = remove_stale_key(*key); !removed) return removed;
+  }
+  return {};
 }
 
 Result<std::uint32_t> parse_u32(std::string_view name, std::string_view value) {

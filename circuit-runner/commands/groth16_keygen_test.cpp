@@ -228,8 +228,14 @@ TEST(Groth16Keygen, BeaconAndRoundsAreReadAfterTheFirstTwoSteps) {
   }
 }
 
-// Records every call: its NODE_OPTIONS, then its arguments, one call per line.
+// Records every call: its NODE_OPTIONS, then its arguments, one call per line; and
+// leaves the step's output file, as snarkjs does.
 const char* recording_snarkjs = R"(printf '%s|%s\n' "$NODE_OPTIONS" "$*" >> "$RECORD"
+case "$1 $2" in
+  "groth16 setup" | "zkey export") output=$5 ;;
+  *) output=$4 ;;
+esac
+: > "$output"
 )";
 
 TEST(Groth16Keygen, EverySnarkjsStepGetsTheHeapLimitAndTheInitialKeyGoes) {

@@ -67,8 +67,9 @@ std::optional<KeyPaths> completed_setup(const CeremonyFiles& files) {
   return KeyPaths{final_present ? files.final_key : files.contributed_key, files.verification_key};
 }
 
-// Clears the keys and the compiled circuit of an earlier setup; whatever cannot be
-// removed is left for the new run to overwrite.
+// Clears the keys and the compiled circuit of an earlier setup, ignoring failures: the
+// final proving key and the verification key are removed once more before the
+// compile, where a failure ends the run.
 void clear_previous_setup(const CeremonyFiles& files) {
   for (const fs::path* key : {&files.initial_key, &files.contributed_key, &files.final_key, &files.verification_key}) {
     if (quarnel_common::path_exists(*key)) ::unlink(key->c_str());
@@ -126,6 +127,11 @@ Result<KeyPaths> setup(const quarnel_shared::CircuitWorkspace& workspace, const 
                    log::path("verification_key", completed->second), log::path("circuit_dir", files.circuit_dir),
                    log::text("reason", "artifacts already exist")});
     return *completed;
+  }
+  // The compile may replace the circuit, and if it or the ceremony then fails, the
+  // earlier keys must not make the next setup skip as though they belonged to it.
+  if (execute) {
+    if (auto removed = remove_earlier_ceremony_results(files); !removed) return std::unexpected(removed.error());
   }
 
   const auto compiled = compile_main(workspace, files.circuit_dir, execute);

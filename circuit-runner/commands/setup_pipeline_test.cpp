@@ -120,4 +120,39 @@ TEST(SetupPipeline, CeremonyOnTheTinyCircuitThenSkipForceAndRegenerate) {
   verified_by_snarkjs(project, ptau);
 }
 
+// snarkjs's zkey beacon with an iteration count outside 10 to 63 logs "Invalid
+// numIterationsExp", writes nothing and exits 0. Over the keys of an earlier
+// ceremony for another circuit, setup must fail rather than export the earlier
+// final key, and the next setup must not skip over the new circuit.
+TEST(SetupPipeline, BeaconThatWritesNothingOverAnEarlierCeremonyFails) {
+  TinyProject project;
+  quarnel_pipeline_testing::install_keyed_circuit(project);
+  const fs::path circuit = project.templates() / "main.circom";
+  std::string source = read_file(circuit);
+  const std::string output_line = "out <== ab * c + dd;";
+  const auto at = source.find(output_line);
+  ASSERT_NE(at, std::string::npos) << source;
+  quarnel_testing::write_file(circuit, source.replace(at, output_line.size(), "out <== ab * c + dd + d;"));
+  fs::remove_all(project.compiled_circuit());
+
+  const fs::path ptau = quarnel_pipeline_testing::small_powers_of_tau();
+  const quarnel_testing::ProgramOptions options{
+      .env = {{"QUARNEL_NODE_HEAP_MB", quarnel_pipeline_testing::test_node_heap_mb},
+              {"QUARNEL_ZKEY_BEACON", std::nullopt},
+              {"QUARNEL_ZKEY_BEACON_ROUNDS", "5"}}};
+  const fs::path final_key = project.artifacts() / "proving" / "main_final.zkey";
+  const auto run = project.run({"setup", "--ptau", ptau.string()}, options);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "Error: snarkjs zkey beacon did not write " + final_key.string() + "\n");
+  EXPECT_NE(run.out.find("Invalid numIterationsExp"), std::string::npos) << run.out;
+  EXPECT_FALSE(fs::exists(final_key));
+  EXPECT_FALSE(fs::exists(project.artifacts() / "verifying" / "verification_key.json"));
+
+  const auto next = project.run({"--dry-run", "setup", "--ptau", ptau.string()}, options);
+  ASSERT_EQ(next.exit_status, 0) << next.out << next.err;
+  EXPECT_EQ(announced_programs(event_fields(next.out)),
+            (std::vector<std::string>{"circom (not run)", "make (not run)", "snarkjs (not run)", "snarkjs (not run)",
+                                      "snarkjs (not run)", "snarkjs (not run)"}));
+}
+
 }  // namespace

@@ -4,7 +4,10 @@
 // ceremony runs in setup_pipeline_test.cpp.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,8 @@ struct SetupProject {
     options.env.try_emplace("SOURCE", (stand_ins / "source.ptau").string());
     options.env.try_emplace("DEFAULT_PTAU", default_ptau.string());
     options.env.try_emplace("CURL_FAILS", std::nullopt);
+    options.env.try_emplace("SNARKJS_WRITES_NOTHING", std::nullopt);
+    options.env.try_emplace("SNARKJS_KILLED_IN", std::nullopt);
     return project.run(args, std::move(options));
   }
 
@@ -84,6 +89,14 @@ struct SetupProject {
     write_file(circuit_dir / "main_c_cpp" / "main_c", "generator");
   }
 
+  // A tree that an earlier setup completed, every key present, minus the native
+  // witness generator, so that setup without --force does not skip.
+  void earlier_setup_without_witness_generator() const {
+    fake_complete_setup(true, true);
+    write_file(proving / "main_0000.zkey", "initial");
+    fs::remove(circuit_dir / "main_c_cpp" / "main_c");
+  }
+
   std::string skip_event(const fs::path& proving_key) const {
     return "setup_status=\"skipped\" proving_key=" + proving_key.string() + " verification_key=" +
            (verifying / "verification_key.json").string() + " circuit_dir=" + circuit_dir.string() +
@@ -93,6 +106,44 @@ struct SetupProject {
   std::string setup_result(const fs::path& proving_key) const {
     return "setup_proving_key=" + proving_key.string() +
            " setup_verifying_key=" + (verifying / "verification_key.json").string();
+  }
+};
+
+// A compile and a key ceremony on stand-ins that record their calls like the ones
+// above: circom writes the constraint file (its -o directory comes last), make the
+// native witness generator, and snarkjs each step's output file. The snarkjs step
+// named by SNARKJS_WRITES_NOTHING ("zkey beacon", say) writes nothing and exits 0;
+// in the step named by SNARKJS_KILLED_IN the tool itself is killed.
+const char* compiling_circom = R"(for output; do :; done
+echo called >> "$RECORD/circom"
+mkdir -p "$output/main_c_cpp"
+echo r1cs > "$output/main_c.r1cs"
+)";
+const char* building_make = R"(echo generator > main_c
+)";
+const char* ceremony_snarkjs = R"(step="$1 $2"
+echo "$step" >> "$RECORD/snarkjs"
+case "$step" in
+  "groth16 setup" | "zkey export") output=$5 ;;
+  *) output=$4 ;;
+esac
+if [ "$step" = "$SNARKJS_WRITES_NOTHING" ]; then exit 0; fi
+# The export writes its file once it has read the final key; the other steps
+# create their output first and fill it as they go.
+if [ "$step" != "zkey export" ]; then : > "$output"; fi
+if [ "$step" = "$SNARKJS_KILLED_IN" ]; then
+  kill -KILL "$PPID"
+  exit 1
+fi
+echo "$step" > "$output"
+)";
+
+struct StandInCeremonyProject : SetupProject {
+  StandInCeremonyProject() {
+    write_script(stand_ins / "bin" / "circom", compiling_circom);
+    write_script(stand_ins / "bin" / "make", building_make);
+    write_script(stand_ins / "bin" / "snarkjs", ceremony_snarkjs);
+    write_file(project.root() / "given.ptau", "");
   }
 };
 
@@ -245,22 +296,24 @@ TEST(Setup, DryRunWithoutSkipAnnouncesCompileAndKeysAndRemovesNothing) {
   }
 }
 
-TEST(Setup, ForceClearsEarlierKeysAndCompiledCircuitBeforeCompiling) {
+// Whatever happens to the compile or the ceremony after this, no earlier final key
+// and verification key may make the next setup skip over the new circuit.
+TEST(Setup, ClearsEarlierKeysBeforeCompiling) {
   struct Case {
     std::string name;
     bool force;
-    bool cleared;
+    std::set<std::string> kept;  // below the artifacts root
   };
   const std::vector<Case> cases{
-      {"forced", true, true},
-      {"not forced, witness generator missing", false, false},
+      {"forced", true, {}},
+      {"not forced, witness generator missing",
+       false,
+       {"proving/main_0000.zkey", "proving/main_0001.zkey", "circuits/main/main_c.r1cs"}},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
     SetupProject setup;
-    setup.fake_complete_setup(true, true);
-    write_file(setup.proving / "main_0000.zkey", "initial");
-    fs::remove(setup.circuit_dir / "main_c_cpp" / "main_c");
+    setup.earlier_setup_without_witness_generator();
     write_file(setup.project.root() / "given.ptau", "");
     std::vector<std::string> args{"setup", "--ptau", "given.ptau"};
     if (test.force) args.push_back("--force");
@@ -269,11 +322,93 @@ TEST(Setup, ForceClearsEarlierKeysAndCompiledCircuitBeforeCompiling) {
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_TRUE(run.err.starts_with("Error: command failed: \"circom\"\n")) << run.err;
     EXPECT_EQ(setup.calls_of("circom"), "called\n");
-    for (const fs::path& earlier : {setup.proving / "main_0000.zkey", setup.proving / "main_0001.zkey",
-                                    setup.proving / "main_final.zkey", setup.verifying / "verification_key.json",
-                                    setup.circuit_dir / "main_c.r1cs"}) {
-      EXPECT_EQ(fs::exists(earlier), !test.cleared) << earlier;
+    for (const char* earlier : {"proving/main_0000.zkey", "proving/main_0001.zkey", "proving/main_final.zkey",
+                                "verifying/verification_key.json", "circuits/main/main_c.r1cs"}) {
+      EXPECT_EQ(fs::exists(setup.artifacts / earlier), test.kept.contains(earlier)) << earlier;
     }
+  }
+}
+
+// snarkjs reports some failures only in its log and exits 0 (zkey beacon with an
+// iteration count outside 10 to 63, for one); an intermediate key of the earlier
+// ceremony must not pass for the output of the step.
+TEST(Setup, SnarkjsStepThatWritesNothingFailsNamingStepAndFile) {
+  struct Case {
+    std::string step;
+    std::string output;  // below the artifacts root
+    std::string steps_run;
+  };
+  const std::vector<Case> cases{
+      {"groth16 setup", "proving/main_0000.zkey", "groth16 setup\n"},
+      {"zkey contribute", "proving/main_0001.zkey", "groth16 setup\nzkey contribute\n"},
+      {"zkey beacon", "proving/main_final.zkey", "groth16 setup\nzkey contribute\nzkey beacon\n"},
+      {"zkey export", "verifying/verification_key.json",
+       "groth16 setup\nzkey contribute\nzkey beacon\nzkey export\n"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.step);
+    StandInCeremonyProject setup;
+    setup.earlier_setup_without_witness_generator();
+    const auto run = setup.run({"setup", "--ptau", "given.ptau"}, {.env = {{"SNARKJS_WRITES_NOTHING", test.step}}});
+    EXPECT_EQ(run.exit_status, 1) << run.out;
+    EXPECT_EQ(run.err, "Error: snarkjs " + test.step + " did not write " + (setup.artifacts / test.output).string() +
+                           "\n");
+    EXPECT_EQ(setup.calls_of("snarkjs"), test.steps_run);
+    EXPECT_FALSE(fs::exists(setup.artifacts / test.output));
+    EXPECT_FALSE(fs::exists(setup.verifying / "verification_key.json"));
+  }
+}
+
+// A ceremony killed halfway (Ctrl-C, a kill) leaves a new final key, perhaps empty;
+// the earlier verification key must not be beside it to make the next setup skip.
+TEST(Setup, CeremonyKilledHalfwayIsRunAgainNextTime) {
+  for (const char* killed_in : {"zkey beacon", "zkey export"}) {
+    SCOPED_TRACE(killed_in);
+    StandInCeremonyProject setup;
+    setup.earlier_setup_without_witness_generator();
+    const auto killed = setup.run({"setup", "--ptau", "given.ptau"}, {.env = {{"SNARKJS_KILLED_IN", killed_in}}});
+    ASSERT_EQ(killed.exit_status, 128 + SIGKILL) << killed.out << killed.err;
+    ASSERT_TRUE(fs::exists(setup.proving / "main_final.zkey"));
+
+    const auto next = setup.run({"setup", "--ptau", "given.ptau"});
+    ASSERT_EQ(next.exit_status, 0) << next.out << next.err;
+    EXPECT_EQ(event_fields(next.out).back(), setup.setup_result(setup.proving / "main_final.zkey"));
+    EXPECT_EQ(read_file(setup.verifying / "verification_key.json"), "zkey export\n");
+    EXPECT_EQ(setup.calls_of("circom"), "called\ncalled\n");
+  }
+}
+
+// A stale key that stayed would pass for the output of this ceremony.
+TEST(SetupAndGenerateKey, StaleKeyThatCannotBeRemovedEndsTheRun) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string blocked;  // below the artifacts root, a directory in the key's place
+    std::string steps_run;
+  };
+  const std::vector<Case> cases{
+      {{"setup"}, "verifying/verification_key.json", ""},
+      {{"setup", "--force"}, "proving/main_final.zkey", ""},
+      {{"setup"}, "proving/main_0001.zkey", "groth16 setup\n"},
+      {{"generate-key"}, "verifying/verification_key.json", ""},
+      {{"generate-key"}, "proving/main_0001.zkey", ""},
+  };
+  for (const auto& test : cases) {
+    std::vector<std::string> args = test.args;
+    args.insert(args.end(), {"--ptau", "given.ptau"});
+    SCOPED_TRACE(::testing::PrintToString(args) + " " + test.blocked);
+    StandInCeremonyProject setup;
+    setup.earlier_setup_without_witness_generator();
+    const fs::path blocked = setup.artifacts / test.blocked;
+    fs::remove(blocked);
+    write_file(blocked / "inside", "");
+
+    const auto run = setup.run(args);
+    EXPECT_EQ(run.exit_status, 1) << run.out;
+    EXPECT_EQ(run.err, "Error: failed to remove stale key: " + blocked.string() +
+                           "\n\nCaused by:\n    Is a directory (os error 21)\n");
+    EXPECT_EQ(setup.calls_of("snarkjs"), test.steps_run);
+    EXPECT_EQ(setup.calls_of("circom"), test.steps_run.empty() ? "" : "called\n");
+    EXPECT_TRUE(fs::exists(blocked / "inside"));
   }
 }
 
