@@ -43,6 +43,7 @@ Result<void> download_default_ptau(const fs::path& default_file) {
     ::unlink(partial.c_str());
     return downloaded;
   }
+  if (!quarnel_common::path_exists(partial)) return missing_file(default_file);
   std::error_code error;
   fs::rename(partial, default_file, error);
   if (error) {

@@ -30,7 +30,8 @@ constexpr const char* download_url =
 
 // Stand-ins watched by the tests, put first on PATH. Each records its calls in
 // $RECORD/<name>; `curl` copies $SOURCE to its -o destination, or with
-// CURL_FAILS set writes half of it and fails as an interrupted transfer does.
+// CURL_FAILS set writes half of it and fails as an interrupted transfer does, or
+// with CURL_WRITES_NOTHING set writes nothing and still reports success.
 const char* curl_stand_in = R"(destination=
 while [ $# -gt 0 ]; do
   if [ "$1" = "-o" ]; then destination=$2; fi
@@ -38,6 +39,7 @@ while [ $# -gt 0 ]; do
 done
 if [ -e "$DEFAULT_PTAU" ]; then state=present; else state=absent; fi
 echo "called in $(pwd) while the default file was $state" >> "$RECORD/curl"
+if [ -n "$CURL_WRITES_NOTHING" ]; then exit 0; fi
 if [ -n "$CURL_FAILS" ]; then
   head -c 1000 "$SOURCE" > "$destination"
   echo 'curl: (18) transfer closed with 1000 bytes remaining to read' >&2
@@ -72,6 +74,7 @@ struct SetupProject {
     options.env.try_emplace("SOURCE", (stand_ins / "source.ptau").string());
     options.env.try_emplace("DEFAULT_PTAU", default_ptau.string());
     options.env.try_emplace("CURL_FAILS", std::nullopt);
+    options.env.try_emplace("CURL_WRITES_NOTHING", std::nullopt);
     options.env.try_emplace("SNARKJS_WRITES_NOTHING", std::nullopt);
     options.env.try_emplace("SNARKJS_KILLED_IN", std::nullopt);
     return project.run(args, std::move(options));
@@ -452,6 +455,16 @@ TEST(Setup, FailedDownloadLeavesNoPowersOfTauBehind) {
   const auto retry = setup.run({"setup"});
   EXPECT_TRUE(retry.err.starts_with("Error: command failed: \"circom\"\n")) << retry.err;
   EXPECT_EQ(read_file(setup.default_ptau), read_file(setup.stand_ins / "source.ptau"));
+}
+
+TEST(Setup, DownloadThatWritesNothingLeavesTheDefaultMissing) {
+  SetupProject setup;
+  const auto run = setup.run({"setup"}, {.env = {{"CURL_WRITES_NOTHING", "1"}}});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "Error: missing required file: " + setup.default_ptau.string() + "\n");
+  EXPECT_EQ(event_fields(run.out).size(), 2u) << run.out;
+  EXPECT_FALSE(fs::exists(setup.default_ptau));
+  EXPECT_EQ(setup.calls_of("circom"), "");
 }
 
 }  // namespace
