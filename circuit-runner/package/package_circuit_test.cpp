@@ -2,7 +2,6 @@
 // with the real `tar` unless a stand-in says otherwise.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cctype>
 #include <cstdio>
@@ -30,17 +29,6 @@ std::string debug_list(const std::vector<std::string>& texts) {
   return out + "]";
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 // 2025-01-02T03:04:05Z
 bool is_rfc3339_utc_seconds(const std::string& text) {
   const std::string shape = "dddd-dd-ddTdd:dd:ddZ";
@@ -49,25 +37,6 @@ bool is_rfc3339_utc_seconds(const std::string& text) {
     if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != shape[i]) return false;
   }
   return true;
-}
-
-std::vector<std::string> archive_members(const fs::path& archive) {
-  auto run = quarnel_testing::run_program({"tar", "-tzf", archive.string()});
-  EXPECT_EQ(run.exit_status, 0) << run.err;
-  return lines_of(run.out);
-}
-
-std::string archive_member(const fs::path& archive, const std::string& member) {
-  auto run = quarnel_testing::run_program({"tar", "-xzOf", archive.string(), member});
-  EXPECT_EQ(run.exit_status, 0) << run.err;
-  return run.out;
-}
-
-std::vector<std::string> entries_of(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::ranges::sort(names);
-  return names;
 }
 
 std::string dry_run_line(const ReleaseProject& project, const std::vector<std::string>& files,

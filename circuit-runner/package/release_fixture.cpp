@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace quarnel_package_testing {
@@ -59,6 +60,32 @@ bool StandIns::called(const std::string& name) const { return fs::exists(dir() /
 std::string StandIns::path_first() const {
   const char* inherited = std::getenv("PATH");
   return dir().string() + ":" + (inherited ? inherited : "");
+}
+
+std::vector<std::string> archive_members(const fs::path& archive) {
+  auto run = quarnel_testing::run_program({"tar", "-tzf", archive.string()});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  std::vector<std::string> members;
+  std::size_t start = 0;
+  while (start < run.out.size()) {
+    const std::size_t end = run.out.find('\n', start);
+    members.push_back(run.out.substr(start, end - start));
+    start = end + 1;
+  }
+  return members;
+}
+
+std::string archive_member(const fs::path& archive, const std::string& member) {
+  auto run = quarnel_testing::run_program({"tar", "-xzOf", archive.string(), member});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  return run.out;
+}
+
+std::vector<std::string> entries_of(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::ranges::sort(names);
+  return names;
 }
 
 std::string openssl_sha256(const fs::path& file) {

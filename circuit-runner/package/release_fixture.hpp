@@ -54,6 +54,13 @@ class StandIns {
   quarnel_testing::TempDir dir_;
 };
 
+// The archive's member names as `tar -tzf` lists them, and one member's bytes.
+std::vector<std::string> archive_members(const fs::path& archive);
+std::string archive_member(const fs::path& archive, const std::string& member);
+
+// The names in a directory, sorted.
+std::vector<std::string> entries_of(const fs::path& dir);
+
 // The digest as `openssl dgst -sha256` computes it.
 std::string openssl_sha256(const fs::path& file);
 
