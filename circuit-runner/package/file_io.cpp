@@ -22,6 +22,26 @@ struct FileCloser {
   ~FileCloser() { ::close(fd); }
 };
 
+// Opens with `flags`, writes all of `content` and closes, reporting a failed close too.
+Result<void> write_and_close(const fs::path& path, int flags, std::string_view content) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+  if (fd < 0) return os_error(errno);
+  while (!content.empty()) {
+    const ssize_t count = ::write(fd, content.data(), content.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return os_error(error);
+    }
+    content.remove_prefix(static_cast<std::size_t>(count));
+  }
+  // A network file system or a full quota may report a lost write only here. Linux
+  // releases the descriptor even when close is interrupted, so EINTR is no failure.
+  if (::close(fd) != 0 && errno != EINTR) return os_error(errno);
+  return {};
+}
+
 }  // namespace
 
 Result<std::string> read_whole_file(const fs::path& path) {
@@ -42,18 +62,7 @@ Result<std::string> read_whole_file(const fs::path& path) {
 }
 
 Result<void> write_whole_file(const fs::path& path, std::string_view content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return os_error(errno);
-  const FileCloser closer{fd};
-  while (!content.empty()) {
-    const ssize_t count = ::write(fd, content.data(), content.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return os_error(errno);
-    }
-    content.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return {};
+  return write_and_close(path, O_TRUNC, content);
 }
 
 Result<void> remove_file_if_present(const fs::path& path) {
