@@ -104,7 +104,9 @@ Result<void> write_manifests(const ReleasePlan& plan, const fs::path& staging_di
 
 Result<void> run_tar(const ReleasePlan& plan, const fs::path& staging_dir) {
   commands::CommandSpec tar("tar", plan.base_dir);
-  tar.arg("-czf").arg_path(plan.archive).arg("-C").arg_path(plan.base_dir);
+  // A release file may be a link (a proving key kept on another disk); the archive
+  // must hold the bytes the manifest vouches for, not the link.
+  tar.arg("-czf").arg_path(plan.archive).arg("--dereference").arg("-C").arg_path(plan.base_dir);
   for (const std::string& file : plan.files) tar.arg("artifacts/" + file);
   tar.arg("-C").arg_path(staging_dir).arg("artifacts/manifest.json");
   return tar.run(true);

@@ -109,8 +109,8 @@ TEST(PackageCircuit, PackagesAReleaseWithTheRealTarAndGit) {
   EXPECT_EQ(entries_of(project.dist()),
             (std::vector<std::string>{"circuit-v1.2.0.tar.gz", "circuit-v1.2.0.tar.gz.sha256", "manifest.json"}));
 
-  std::string tar_args =
-      "[\"-czf\", \"" + project.archive().string() + "\", \"-C\", \"" + project.root().string() + "\"";
+  std::string tar_args = "[\"-czf\", \"" + project.archive().string() + "\", \"--dereference\", \"-C\", \"" +
+                         project.root().string() + "\"";
   for (const auto& file : files) tar_args += ", \"artifacts/" + file + "\"";
   tar_args += ", \"-C\", \"" + (project.dist() / ".package-staging").string() + "\", \"artifacts/manifest.json\"]";
   EXPECT_EQ(event_fields(run.out),

@@ -62,18 +62,25 @@ std::string StandIns::path_first() const {
   return dir().string() + ":" + (inherited ? inherited : "");
 }
 
-std::vector<std::string> archive_members(const fs::path& archive) {
-  auto run = quarnel_testing::run_program({"tar", "-tzf", archive.string()});
+namespace {
+
+std::vector<std::string> tar_listing(const std::string& list_option, const fs::path& archive) {
+  auto run = quarnel_testing::run_program({"tar", list_option, archive.string()});
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  std::vector<std::string> members;
-  std::size_t start = 0;
-  while (start < run.out.size()) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < run.out.size();) {
     const std::size_t end = run.out.find('\n', start);
-    members.push_back(run.out.substr(start, end - start));
+    lines.push_back(run.out.substr(start, end - start));
     start = end + 1;
   }
-  return members;
+  return lines;
 }
+
+}  // namespace
+
+std::vector<std::string> archive_members(const fs::path& archive) { return tar_listing("-tzf", archive); }
+
+std::vector<std::string> verbose_archive_listing(const fs::path& archive) { return tar_listing("-tvzf", archive); }
 
 std::string archive_member(const fs::path& archive, const std::string& member) {
   auto run = quarnel_testing::run_program({"tar", "-xzOf", archive.string(), member});

@@ -57,6 +57,9 @@ class StandIns {
 // The archive's member names as `tar -tzf` lists them, and one member's bytes.
 std::vector<std::string> archive_members(const fs::path& archive);
 std::string archive_member(const fs::path& archive, const std::string& member);
+// The `tar -tvzf` lines; each begins with the member's type ("-" for a regular file,
+// "l" for a symbolic link, "h" for a hard link).
+std::vector<std::string> verbose_archive_listing(const fs::path& archive);
 
 // The names in a directory, sorted.
 std::vector<std::string> entries_of(const fs::path& dir);
