@@ -65,6 +65,16 @@ Result<void> write_whole_file(const fs::path& path, std::string_view content) {
   return write_and_close(path, O_TRUNC, content);
 }
 
+Result<void> write_new_file(const fs::path& path, std::string_view content) {
+  // With O_EXCL a link at the path is never followed, even one pointing nowhere.
+  return write_and_close(path, O_EXCL, content);
+}
+
+Result<void> create_new_directory(const fs::path& path) {
+  if (::mkdir(path.c_str(), 0777) != 0) return os_error(errno);
+  return {};
+}
+
 Result<void> remove_file_if_present(const fs::path& path) {
   if (::unlink(path.c_str()) == 0 || errno == ENOENT) return {};
   return os_error(errno);

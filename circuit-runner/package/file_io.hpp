@@ -18,6 +18,12 @@ quarnel_common::Result<std::string> read_whole_file(const std::filesystem::path&
 // Creates the file or replaces its content (new files get 0o666 less the umask).
 quarnel_common::Result<void> write_whole_file(const std::filesystem::path& path, std::string_view content);
 
+// Creates the file, failing when anything (a link included) stands at the path.
+quarnel_common::Result<void> write_new_file(const std::filesystem::path& path, std::string_view content);
+
+// Creates one directory (0o777 less the umask), failing when anything stands at the path.
+quarnel_common::Result<void> create_new_directory(const std::filesystem::path& path);
+
 // Removes a file; one that is not there already counts as removed.
 quarnel_common::Result<void> remove_file_if_present(const std::filesystem::path& path);
 

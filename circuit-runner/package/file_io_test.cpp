@@ -1,6 +1,7 @@
-// Tests of the whole-file writer when the file system reports a lost write only at
-// close(), as a network file system or an exceeded quota may. They run in a program of
-// their own because it replaces the C library's close().
+// Tests of the file writers: what stands at the path before them, and a write that the
+// file system reports lost only at close(), as a network file system or an exceeded
+// quota may. They run in a program of their own because it replaces the C library's
+// close().
 #include "circuit-runner/package/file_io.hpp"
 
 #include <gtest/gtest.h>
@@ -43,13 +44,41 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(FileIo, AWriteLostAtCloseIsAnError) {
-  quarnel_testing::TempDir dir;
-  const fs::path file = fs::canonical(dir.path()) / "manifest.json";
-  failing_close_path = file.c_str();
-  auto written = write_whole_file(file, "{}\n");
-  failing_close_path = nullptr;
-  ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().chain(), std::vector<std::string>{"Input/output error (os error 5)"});
+  using Writer = quarnel_common::Result<void> (*)(const fs::path&, std::string_view);
+  for (const auto& [name, write] : {std::pair<const char*, Writer>{"write_whole_file", &write_whole_file},
+                                    std::pair<const char*, Writer>{"write_new_file", &write_new_file}}) {
+    quarnel_testing::TempDir dir;
+    const fs::path file = fs::canonical(dir.path()) / "manifest.json";
+    failing_close_path = file.c_str();
+    auto written = write(file, "{}\n");
+    failing_close_path = nullptr;
+    ASSERT_FALSE(written) << name;
+    EXPECT_EQ(written.error().chain(), std::vector<std::string>{"Input/output error (os error 5)"}) << name;
+  }
+}
+
+TEST(FileIo, CreatingAfreshRefusesWhateverStandsAtThePath) {
+  using Creator = quarnel_common::Result<void> (*)(const fs::path&);
+  const std::pair<const char*, Creator> creators[] = {
+      {"write_new_file", [](const fs::path& path) { return write_new_file(path, "new\n"); }},
+      {"create_new_directory", &create_new_directory},
+  };
+  for (const auto& [name, create] : creators) {
+    quarnel_testing::TempDir dir;
+    quarnel_testing::write_file(dir / "elsewhere/kept", "kept\n");
+    quarnel_testing::write_file(dir / "file", "kept\n");
+    fs::create_symlink(dir / "elsewhere/kept", dir / "link to a file");
+    fs::create_symlink(dir / "elsewhere", dir / "link to a directory");
+    fs::create_symlink(dir / "elsewhere/not-yet-there", dir / "dangling link");
+    for (const char* standing : {"file", "link to a file", "link to a directory", "dangling link"}) {
+      auto created = create(dir / standing);
+      ASSERT_FALSE(created) << name << " over " << standing;
+      EXPECT_EQ(created.error().chain(), std::vector<std::string>{"File exists (os error 17)"});
+    }
+    EXPECT_EQ(quarnel_testing::read_file(dir / "file"), "kept\n") << name;
+    EXPECT_EQ(quarnel_testing::read_file(dir / "elsewhere/kept"), "kept\n") << name;
+    EXPECT_FALSE(fs::exists(dir / "elsewhere/not-yet-there")) << name;
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 namespace log = quarnel_common::log;
 using quarnel_common::Result;
 using quarnel_common::display_path;
+using quarnel_common::fail_os;
 
 namespace {
 
@@ -84,6 +85,22 @@ Result<CircuitManifest> build_manifest(const ReleasePlan& plan, const fs::path& 
   return manifest;
 }
 
+// The copy of the manifest from which `tar` takes the member "artifacts/manifest.json".
+// Whatever an interrupted run left at the staging path goes first, a link removed
+// rather than followed, so the copy is a file this run made where it meant to.
+Result<void> stage_manifest(const fs::path& staging_dir, const std::string& text) {
+  std::error_code removal_error;
+  fs::remove_all(staging_dir, removal_error);
+  if (removal_error) return fail_os("failed to remove " + display_path(staging_dir), removal_error.value());
+  const fs::path staged_artifacts = staging_dir / "artifacts";
+  for (const fs::path& directory : {staging_dir, staged_artifacts}) {
+    if (auto created = create_new_directory(directory); !created) {
+      return std::unexpected(std::move(created.error()).context("failed to create " + display_path(directory)));
+    }
+  }
+  return write_new_file(staged_artifacts / "manifest.json", text);
+}
+
 // manifest.json in the output directory, and its copy in the staging directory from
 // which `tar` takes the member "artifacts/manifest.json".
 Result<void> write_manifests(const ReleasePlan& plan, const fs::path& staging_dir, const std::string& text) {
@@ -95,11 +112,7 @@ Result<void> write_manifests(const ReleasePlan& plan, const fs::path& staging_di
   if (auto written = write_whole_file(manifest_file, text); !written) {
     return std::unexpected(std::move(written.error()).context("failed to write " + display_path(manifest_file)));
   }
-  const fs::path staged_artifacts = staging_dir / "artifacts";
-  if (auto created = quarnel_common::create_directory_chain(staged_artifacts); !created) {
-    return std::unexpected(std::move(created.error()).context("failed to create " + display_path(staged_artifacts)));
-  }
-  return write_whole_file(staged_artifacts / "manifest.json", text);
+  return stage_manifest(staging_dir, text);
 }
 
 Result<void> run_tar(const ReleasePlan& plan, const fs::path& staging_dir) {

@@ -1,7 +1,9 @@
-// Whole-program tests of what `package-circuit` leaves behind when the artifacts hold
-// symbolic links. Checksums and archive listings come from openssl and tar.
+// Whole-program tests of what `package-circuit` leaves behind when the artifacts or
+// the output directory hold symbolic links. Checksums and archive listings come from
+// openssl and tar.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,22 @@ std::string manifest_value(const std::string& manifest, const std::string& key) 
   if (start == std::string::npos) return "";
   const auto value_start = start + opening.size();
   return manifest.substr(value_start, manifest.find('"', value_start) - value_start);
+}
+
+// Every entry below `dir`, links not followed: its kind and its content or target.
+std::map<std::string, std::string> tree_of(const fs::path& dir) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().lexically_relative(dir).string();
+    if (entry.is_symlink()) {
+      tree[name] = "link to " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      tree[name] = "directory";
+    } else {
+      tree[name] = "file " + read_file(entry.path());
+    }
+  }
+  return tree;
 }
 
 TEST(PackageOutput, LinkedReleaseFilesAreArchivedAsTheBytesTheyPointTo) {
@@ -54,6 +72,40 @@ TEST(PackageOutput, LinkedReleaseFilesAreArchivedAsTheBytesTheyPointTo) {
   EXPECT_EQ(manifest_value(manifest, "zkey_sha256"), openssl_sha256(unpacked / "artifacts/proving/main_final.zkey"));
   EXPECT_EQ(manifest_value(manifest, "vk_sha256"),
             openssl_sha256(unpacked / "artifacts/verifying/verification_key.json"));
+}
+
+TEST(PackageOutput, WhateverStandsAtTheStagingPathIsReplacedNeverFollowed) {
+  struct Case {
+    std::string link;    // below the output directory
+    std::string target;  // below a directory outside it
+  };
+  const Case cases[] = {
+      {".package-staging/artifacts/manifest.json", "manifest.json"},
+      {".package-staging/artifacts/manifest.json", "not-yet-there.json"},
+      {".package-staging/artifacts", "."},
+      {".package-staging", "."},
+  };
+  for (const auto& [link, target] : cases) {
+    SCOPED_TRACE(link + " -> " + target);
+    ReleaseProject project;
+    TempDir outside;
+    write_file(outside / "manifest.json", "kept\n");
+    write_file(outside / "artifacts/manifest.json", "kept\n");
+    const auto outside_before = tree_of(outside.path());
+    fs::create_directories((project.dist() / link).parent_path());
+    fs::create_symlink(outside / target, project.dist() / link);
+
+    auto run = project.run({"package-circuit", "--source-commit", "c0ffee"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(tree_of(outside.path()), outside_before);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(project.dist() / ".package-staging")));
+    const std::vector<std::string> listing = verbose_archive_listing(project.archive());
+    ASSERT_FALSE(listing.empty());
+    EXPECT_TRUE(listing.back().starts_with("-") && listing.back().ends_with(" artifacts/manifest.json"))
+        << listing.back();
+    EXPECT_EQ(archive_member(project.archive(), "artifacts/manifest.json"),
+              read_file(project.dist() / "manifest.json"));
+  }
 }
 
 }  // namespace
