@@ -101,40 +101,46 @@ Result<void> stage_manifest(const fs::path& staging_dir, const std::string& text
   return write_new_file(staged_artifacts / "manifest.json", text);
 }
 
-// manifest.json in the output directory, and its copy in the staging directory from
-// which `tar` takes the member "artifacts/manifest.json".
-Result<void> write_manifests(const ReleasePlan& plan, const fs::path& staging_dir, const std::string& text) {
-  if (auto created = quarnel_common::create_directory_chain(plan.output_dir); !created) {
-    return std::unexpected(
-        std::move(created.error()).context("failed to create output directory " + display_path(plan.output_dir)));
-  }
-  const fs::path manifest_file = plan.output_dir / "manifest.json";
-  if (auto written = write_whole_file(manifest_file, text); !written) {
-    return std::unexpected(std::move(written.error()).context("failed to write " + display_path(manifest_file)));
-  }
-  return stage_manifest(staging_dir, text);
-}
-
-Result<void> run_tar(const ReleasePlan& plan, const fs::path& staging_dir) {
+Result<void> run_tar(const ReleasePlan& plan, const fs::path& archive_file, const fs::path& staging_dir) {
   commands::CommandSpec tar("tar", plan.base_dir);
   // A release file may be a link (a proving key kept on another disk); the archive
   // must hold the bytes the manifest vouches for, not the link.
-  tar.arg("-czf").arg_path(plan.archive).arg("--dereference").arg("-C").arg_path(plan.base_dir);
+  tar.arg("-czf").arg_path(archive_file).arg("--dereference").arg("-C").arg_path(plan.base_dir);
   for (const std::string& file : plan.files) tar.arg("artifacts/" + file);
   tar.arg("-C").arg_path(staging_dir).arg("artifacts/manifest.json");
   return tar.run(true);
 }
 
-// Runs `tar` with the manifest staged for it; the staging directory goes afterwards,
-// whatever the outcome.
+// `tar` writes into the staging directory and the archive takes its name only once
+// `tar` has succeeded, so a failed or killed `tar` never leaves a partial archive
+// under that name.
+Result<void> archive_into_place(const ReleasePlan& plan, const fs::path& staging_dir) {
+  const fs::path unfinished_archive = staging_dir / plan.archive_name;
+  if (auto archived = run_tar(plan, unfinished_archive, staging_dir); !archived) return archived;
+  std::error_code rename_error;
+  fs::rename(unfinished_archive, plan.archive, rename_error);
+  if (rename_error) return fail_os("failed to write " + display_path(plan.archive), rename_error.value());
+  return {};
+}
+
+// Creates the output directory and writes manifest.json, then the archive from the
+// staged manifest copy; the staging directory goes afterwards, whatever the outcome.
 Result<void> write_archive(const ReleasePlan& plan, const fs::path& checksum_file, const std::string& manifest) {
+  if (auto created = quarnel_common::create_directory_chain(plan.output_dir); !created) {
+    return std::unexpected(
+        std::move(created.error()).context("failed to create output directory " + display_path(plan.output_dir)));
+  }
+  const fs::path manifest_file = plan.output_dir / "manifest.json";
+  if (auto written = write_whole_file(manifest_file, manifest); !written) {
+    return std::unexpected(std::move(written.error()).context("failed to write " + display_path(manifest_file)));
+  }
   const fs::path staging_dir = plan.output_dir / ".package-staging";
-  if (auto written = write_manifests(plan, staging_dir, manifest); !written) return written;
+  if (auto staged = stage_manifest(staging_dir, manifest); !staged) return staged;
   // A checksum file left from an earlier run would sit beside an archive it no longer
-  // describes if `tar` failed, so it goes before `tar` overwrites the archive.
+  // describes if `tar` failed, so it goes before a new archive is made.
   Result<void> archived = remove_file_if_present(checksum_file);
   if (archived) {
-    archived = run_tar(plan, staging_dir);
+    archived = archive_into_place(plan, staging_dir);
   } else {
     archived = std::unexpected(std::move(archived.error()).context("failed to remove " + display_path(checksum_file)));
   }

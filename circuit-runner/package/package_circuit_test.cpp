@@ -109,10 +109,12 @@ TEST(PackageCircuit, PackagesAReleaseWithTheRealTarAndGit) {
   EXPECT_EQ(entries_of(project.dist()),
             (std::vector<std::string>{"circuit-v1.2.0.tar.gz", "circuit-v1.2.0.tar.gz.sha256", "manifest.json"}));
 
-  std::string tar_args = "[\"-czf\", \"" + project.archive().string() + "\", \"--dereference\", \"-C\", \"" +
-                         project.root().string() + "\"";
+  // `tar` writes into the staging directory; the archive takes its name afterwards.
+  const fs::path staging = project.dist() / ".package-staging";
+  std::string tar_args = "[\"-czf\", \"" + (staging / "circuit-v1.2.0.tar.gz").string() +
+                         "\", \"--dereference\", \"-C\", \"" + project.root().string() + "\"";
   for (const auto& file : files) tar_args += ", \"artifacts/" + file + "\"";
-  tar_args += ", \"-C\", \"" + (project.dist() / ".package-staging").string() + "\", \"artifacts/manifest.json\"]";
+  tar_args += ", \"-C\", \"" + staging.string() + "\", \"artifacts/manifest.json\"]";
   EXPECT_EQ(event_fields(run.out),
             (std::vector<std::string>{
                 "prepared command program=\"tar\" args=" + tar_args + " work_dir=" + project.root().string() +
@@ -344,6 +346,8 @@ TEST(PackageCircuit, FailingTarLeavesTheManifestButNoChecksumFile) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, report("command failed: \"tar\"\nstdout: \nstderr: tar: disk full\n"));
   EXPECT_EQ(entries_of(project.dist()), (std::vector<std::string>{"circuit-v1.2.0.tar.gz", "manifest.json"}));
+  // What the failed `tar` wrote never takes the archive's name.
+  EXPECT_EQ(read_file(project.archive()), "earlier archive\n");
   EXPECT_NE(read_file(project.dist() / "manifest.json").find("\"source_commit\": \"c0ffee\""), std::string::npos);
   ASSERT_EQ(event_fields(run.out).size(), 1u);
   EXPECT_TRUE(event_fields(run.out)[0].starts_with("prepared command program=\"tar\" ")) << run.out;
