@@ -6,6 +6,7 @@
 
 #include "circuit-runner/commands/command_spec.hpp"
 #include "circuit-runner/package/archive_root.hpp"
+#include "circuit-runner/package/directory_lock.hpp"
 #include "circuit-runner/package/file_io.hpp"
 #include "circuit-runner/package/manifest.hpp"
 #include "circuit-runner/package/release_files.hpp"
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 namespace log = quarnel_common::log;
 using quarnel_common::Result;
 using quarnel_common::display_path;
+using quarnel_common::fail;
 using quarnel_common::fail_os;
 
 namespace {
@@ -85,6 +87,23 @@ Result<CircuitManifest> build_manifest(const ReleasePlan& plan, const fs::path& 
   return manifest;
 }
 
+// Two runs writing into one output directory would mix their manifests, archives and
+// checksum files, so a run holds the directory from before its first write there to
+// its last.
+Result<DirectoryLock> claim_output_directory(const fs::path& output_dir) {
+  if (auto created = quarnel_common::create_directory_chain(output_dir); !created) {
+    return std::unexpected(
+        std::move(created.error()).context("failed to create output directory " + display_path(output_dir)));
+  }
+  auto lock = DirectoryLock::try_acquire(output_dir);
+  if (!lock) {
+    return std::unexpected(
+        std::move(lock.error()).context("failed to lock output directory " + display_path(output_dir)));
+  }
+  if (!*lock) return fail("output directory " + display_path(output_dir) + " is in use by another package-circuit run");
+  return std::move(**lock);
+}
+
 // The copy of the manifest from which `tar` takes the member "artifacts/manifest.json".
 // Whatever an interrupted run left at the staging path goes first, a link removed
 // rather than followed, so the copy is a file this run made where it meant to.
@@ -123,13 +142,9 @@ Result<void> archive_into_place(const ReleasePlan& plan, const fs::path& staging
   return {};
 }
 
-// Creates the output directory and writes manifest.json, then the archive from the
-// staged manifest copy; the staging directory goes afterwards, whatever the outcome.
+// Writes manifest.json, then the archive from the staged manifest copy; the staging
+// directory goes afterwards, whatever the outcome.
 Result<void> write_archive(const ReleasePlan& plan, const fs::path& checksum_file, const std::string& manifest) {
-  if (auto created = quarnel_common::create_directory_chain(plan.output_dir); !created) {
-    return std::unexpected(
-        std::move(created.error()).context("failed to create output directory " + display_path(plan.output_dir)));
-  }
   const fs::path manifest_file = plan.output_dir / "manifest.json";
   if (auto written = write_whole_file(manifest_file, manifest); !written) {
     return std::unexpected(std::move(written.error()).context("failed to write " + display_path(manifest_file)));
@@ -169,6 +184,9 @@ Result<fs::path> package_circuit(const quarnel_shared::ArtifactsLayout& layout, 
   auto manifest = build_manifest(*plan, layout.root, std::move(source_commit), allow_dirty);
   if (!manifest) return std::unexpected(std::move(manifest.error()));
 
+  // Held until the checksum file, the last write, is done.
+  auto output_lock = claim_output_directory(plan->output_dir);
+  if (!output_lock) return std::unexpected(std::move(output_lock.error()));
   const fs::path checksum_file = plan->output_dir / (plan->archive_name + ".sha256");
   if (auto archived = write_archive(*plan, checksum_file, manifest_text(*manifest)); !archived) {
     return std::unexpected(std::move(archived.error()));

@@ -1,6 +1,6 @@
 // Whole-program tests of what `package-circuit` leaves behind when the artifacts or
-// the output directory hold symbolic links. Checksums and archive listings come from
-// openssl and tar.
+// the output directory hold symbolic links, and when two runs share one output
+// directory. Checksums and archive listings come from openssl and tar.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,6 +9,7 @@
 
 #include "circuit-runner/package/release_fixture.hpp"
 #include "testing/program.hpp"
+#include "testing/search_path.hpp"
 
 namespace quarnel_package_testing {
 namespace {
@@ -106,6 +107,39 @@ TEST(PackageOutput, WhateverStandsAtTheStagingPathIsReplacedNeverFollowed) {
     EXPECT_EQ(archive_member(project.archive(), "artifacts/manifest.json"),
               read_file(project.dist() / "manifest.json"));
   }
+}
+
+TEST(PackageOutput, ASecondRunIntoTheSameOutputDirectoryFailsAtOnce) {
+  ReleaseProject project;
+  StandIns stand_ins;
+  const fs::path real_tar = quarnel_testing::find_on_path("tar");
+  ASSERT_FALSE(real_tar.empty());
+  const std::string second = (stand_ins.dir() / "second").string();
+  // The first run's `tar` starts a second run into the same directory and waits for
+  // it to end before archiving; the second run's own `tar`, if it gets that far, is
+  // the real one. `timeout` turns a second run that waits for the first into a failure.
+  stand_ins.add("tar", "if [ ! -e '" + second + ".started' ]; then\n"
+                       "  : > '" + second + ".started'\n"
+                       "  timeout 60 '" + quarnel_testing::runner_binary().string() +
+                       "' package-circuit --source-commit second > '" + second + ".out' 2> '" + second + ".err'\n"
+                       "  echo $? > '" + second + ".status'\n"
+                       "fi\n"
+                       "exec '" + real_tar.string() + "' \"$@\"\n");
+
+  auto run = project.run({"package-circuit", "--source-commit", "first"}, {{"PATH", stand_ins.path_first()}});
+  ASSERT_TRUE(fs::exists(second + ".status"));
+  EXPECT_EQ(read_file(second + ".status"), "1\n");
+  EXPECT_EQ(read_file(second + ".err"),
+            report("output directory " + project.dist().string() + " is in use by another package-circuit run"));
+  EXPECT_EQ(read_file(second + ".out"), "");
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+
+  const std::string manifest = read_file(project.dist() / "manifest.json");
+  EXPECT_EQ(manifest_value(manifest, "source_commit"), "first");
+  EXPECT_EQ(archive_member(project.archive(), "artifacts/manifest.json"), manifest);
+  EXPECT_EQ(read_file(project.dist() / "circuit-v1.2.0.tar.gz.sha256"),
+            openssl_sha256(project.archive()) + "  circuit-v1.2.0.tar.gz\n");
+  EXPECT_NE(run.out.find(" archive_sha256=" + openssl_sha256(project.archive())), std::string::npos) << run.out;
 }
 
 }  // namespace
