@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/error.hpp"
@@ -21,5 +22,11 @@ quarnel_common::Error invalid_point();
 // The verifier kind an error value was made with; contexts added on top keep it.
 // nullopt for every other error.
 std::optional<VerifierError> verifier_error_of(const quarnel_common::Error& error);
+
+// The debug form of the verifier error an error value carries: the variant name, with
+// InvalidCoordinate's text as a one-element tuple, as in
+// InvalidCoordinate("expected at least two coordinates for G1") or InvalidPoint.
+// nullopt for every other error.
+std::optional<std::string> verifier_error_debug_form(const quarnel_common::Error& error);
 
 }  // namespace quarnel_verifier
