@@ -151,7 +151,7 @@ Result<KeyPaths> generate_keys(const quarnel_shared::ArtifactsLayout& layout, co
   if (!ptau_file) return std::unexpected(ptau_file.error());
   if (execute && !quarnel_common::path_exists(ceremony_files(layout).constraints)) {
     return quarnel_common::fail(
-        "compiled circuit missing (main_c.r1cs not found); run `quarnel-circuit-runner -- compile` before "
+        "compiled circuit missing (main_c.r1cs not found); run `quarnel-circuit-runner compile` before "
         "generate-key");
   }
   return run_groth16_keygen(layout, *ptau_file, contributor, true, execute);

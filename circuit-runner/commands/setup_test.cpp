@@ -223,7 +223,7 @@ TEST(GenerateKey, ExecutingWithoutCompiledCircuitFails) {
   const auto run = setup.run({"generate-key", "--ptau", "given.ptau"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
-            "Error: compiled circuit missing (main_c.r1cs not found); run `quarnel-circuit-runner -- compile` "
+            "Error: compiled circuit missing (main_c.r1cs not found); run `quarnel-circuit-runner compile` "
             "before generate-key\n");
   EXPECT_EQ(run.out, "");
   EXPECT_FALSE(fs::exists(setup.artifacts));

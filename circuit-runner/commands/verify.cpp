@@ -21,7 +21,7 @@ using quarnel_common::Result;
 Result<void> require_proof_file(const fs::path& path, std::string_view option) {
   if (quarnel_common::path_exists(path)) return {};
   return fail("missing required file: " + quarnel_common::display_path(path) +
-              "; run `cargo run -p quarnel-circuit-runner -- prove` first or supply `" + std::string(option) + "`");
+              "; run `quarnel-circuit-runner prove` first or supply `" + std::string(option) + "`");
 }
 
 Result<void> verify_in_process(const quarnel_shared::ArtifactsLayout& layout,

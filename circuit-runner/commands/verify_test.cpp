@@ -25,7 +25,7 @@ using quarnel_testing::write_file;
 using quarnel_testing::write_script;
 using Lines = std::vector<std::string>;
 
-const std::string prove_hint = "; run `cargo run -p quarnel-circuit-runner -- prove` first or supply ";
+const std::string prove_hint = "; run `quarnel-circuit-runner prove` first or supply ";
 
 fs::path testdata(const std::string& name) {
   return quarnel_testing::source_dir() / "verifier" / "testdata" / "three_inputs" / name;

@@ -45,11 +45,10 @@ Result<CommandSpec> cpp_witness_command(const quarnel_shared::CircuitWorkspace& 
   if (execute && !path_exists(generator)) {
     if (!path_exists(sources / "Makefile")) {
       return fail("cpp witness binary not found at " + display_path(generator) +
-                  " and no sources exist. Run `cargo run -p quarnel-circuit-runner -- compile` to build circuits "
-                  "first.");
+                  " and no sources exist. Run `quarnel-circuit-runner compile` to build circuits first.");
     }
     return fail("cpp witness binary not found at " + display_path(generator) + ", but sources exist. Run `make` in " +
-                display_path(sources) + " or `cargo run -p quarnel-circuit-runner -- compile` first.");
+                display_path(sources) + " or `quarnel-circuit-runner compile` first.");
   }
 
   CommandSpec command(generator.native(), workspace.root);

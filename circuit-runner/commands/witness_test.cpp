@@ -156,10 +156,9 @@ TEST(Witness, MissingNativeGeneratorPointsToTheWayToBuildIt) {
     const std::string expected =
         with_makefile
             ? "cpp witness binary not found at " + tree.generator.string() + ", but sources exist. Run `make` in " +
-                  sources.string() + " or `cargo run -p quarnel-circuit-runner -- compile` first."
+                  sources.string() + " or `quarnel-circuit-runner compile` first."
             : "cpp witness binary not found at " + tree.generator.string() +
-                  " and no sources exist. Run `cargo run -p quarnel-circuit-runner -- compile` to build "
-                  "circuits first.";
+                  " and no sources exist. Run `quarnel-circuit-runner compile` to build circuits first.";
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "Error: " + expected + "\n");
     EXPECT_EQ(run.out, "");
