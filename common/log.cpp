@@ -85,13 +85,16 @@ void install() {
   styling = !no_color_requested();
 }
 
-std::string utc_timestamp_now() {
-  const auto now = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
-  const auto whole_seconds = std::chrono::floor<std::chrono::seconds>(now);
-  const auto microseconds = (now - whole_seconds).count();
+std::string utc_timestamp(std::chrono::sys_time<std::chrono::microseconds> instant) {
+  const auto whole_seconds = std::chrono::floor<std::chrono::seconds>(instant);
+  const auto microseconds = (instant - whole_seconds).count();
   // fmt formats a time point in local time; the log speaks UTC whatever TZ says.
   const std::tm utc = fmt::gmtime(std::chrono::system_clock::to_time_t(whole_seconds));
   return fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:06}Z", utc, microseconds);
+}
+
+std::string utc_timestamp_now() {
+  return utc_timestamp(std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now()));
 }
 
 std::string format_line(Level level, std::string_view message, std::span<const Field> fields, bool styled,
@@ -126,10 +129,11 @@ void event(Level level, std::string_view message, std::span<const Field> fields)
   std::string line = format_line(level, message, fields, installed ? styling : false, utc_timestamp_now());
   line += '\n';
   if (!write_all(STDOUT_FILENO, line)) {
+    // One report for the whole line; when standard error fails too, nothing is left to tell.
     const int error_number = errno;
-    std::string report = fmt::format(
-        "[tracing-subscriber] Unable to write an event to the Writer for this Subscriber! Error: {}\n",
-        Error::from_errno(error_number).message());
+    const std::string report =
+        fmt::format("quarnel-circuit-runner: failed to write a log line to standard output: {}\n",
+                    Error::from_errno(error_number).message());
     write_all(STDERR_FILENO, report);
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <initializer_list>
 #include <span>
@@ -54,7 +55,9 @@ inline void debug(std::string_view message, std::initializer_list<Field> fields 
 std::string format_line(Level level, std::string_view message, std::span<const Field> fields, bool styled,
                         std::string_view timestamp);
 
-// The current UTC time as 2026-12-12T12:52:59.123456Z.
+// An instant in UTC as 2026-12-12T12:52:59.123456Z, whatever the time zone.
+std::string utc_timestamp(std::chrono::sys_time<std::chrono::microseconds> instant);
+// The current UTC time in that form.
 std::string utc_timestamp_now();
 
 }  // namespace quarnel_common::log

@@ -1,7 +1,8 @@
 #include "common/log.hpp"
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
-#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -42,19 +43,32 @@ TEST(LogLine, StyledLayout) {
             "\x1b[2m2026-12-12T12:52:59.123456Z\x1b[0m \x1b[33m WARN\x1b[0m ");
 }
 
+// Known answers from `date -u -d @<seconds>`; the zone is set far from UTC so that a
+// local-time slip would show.
 TEST(LogLine, TimestampIsUtcWhateverTheTimeZone) {
+  using std::chrono::microseconds;
+  struct Case {
+    std::int64_t since_epoch;  // microseconds
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, "1970-01-01T00:00:00.000000Z"},
+      {951782400'000001, "2000-02-29T00:00:00.000001Z"},
+      {1729444748'123456, "2024-10-20T17:19:08.123456Z"},
+      {1767225599'999999, "2025-12-31T23:59:59.999999Z"},
+      {4102444799'500000, "2099-12-31T23:59:59.500000Z"},
+      {-1, "1969-12-31T23:59:59.999999Z"},
+  };
   const char* previous = std::getenv("TZ");
   std::string saved = previous ? previous : "";
   ::setenv("TZ", "CHAST-12:45", 1);
   ::tzset();
-  std::string logged = utc_timestamp_now();
-  std::time_t now = std::time(nullptr);
+  for (const Case& c : cases) {
+    EXPECT_EQ(utc_timestamp(std::chrono::sys_time<microseconds>(microseconds(c.since_epoch))), c.expected);
+  }
   if (previous) ::setenv("TZ", saved.c_str(), 1);
   else ::unsetenv("TZ");
   ::tzset();
-  char expected_hour[3];
-  std::strftime(expected_hour, sizeof expected_hour, "%H", std::gmtime(&now));
-  EXPECT_EQ(logged.substr(11, 2), expected_hour) << logged;
 }
 
 TEST(LogLine, TimestampHasMicrosecondsAndZ) {
