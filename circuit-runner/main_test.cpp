@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -251,11 +252,34 @@ TEST(Program, OperationErrorIsReportedWithStatus1) {
   EXPECT_TRUE(run.err.ends_with("\n"));
 }
 
+// Log lines are styled unless NO_COLOR holds a non-empty value that is valid UTF-8,
+// whether or not standard output is a terminal (here it is a file).
+TEST(Program, LogStylingFollowsNoColor) {
+  struct Case {
+    std::optional<std::string> no_color;
+    bool styled;
+  };
+  const Case cases[] = {{std::nullopt, true}, {"", true}, {"\xff", true}, {"1", false}, {" ", false}};
+  TempDir work;
+  for (const Case& c : cases) {
+    ProgramOptions options = in_directory(work);
+    options.env["NO_COLOR"] = c.no_color;
+    const ProgramRun run = run_runner({"--dry-run", "sample-input"}, options);
+    const std::string shown = c.no_color ? "NO_COLOR=\"" + *c.no_color + "\"" : "NO_COLOR unset";
+    EXPECT_EQ(run.exit_status, 0) << shown;
+    EXPECT_EQ(contains(run.out, "\x1b[32m INFO\x1b[0m sample input and metadata generated "
+                                "\x1b[3minput_path\x1b[0m\x1b[2m=\x1b[0m"),
+              c.styled)
+        << shown << "\n" << run.out;
+    EXPECT_EQ(contains(run.out, "\x1b"), c.styled) << shown << "\n" << run.out;
+  }
+}
+
 // Runs the binary with `args` through /bin/sh, whose redirections prepare its streams.
-ProgramRun run_through_shell(const std::string& redirections, const std::vector<std::string>& args) {
+ProgramRun run_through_shell(const std::string& redirections, const std::vector<std::string>& args,
+                             ProgramOptions options = {}) {
   std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirections, runner_binary().string()};
   argv.insert(argv.end(), args.begin(), args.end());
-  ProgramOptions options;
   options.env["NO_COLOR"] = "1";
   return run_program(argv, options);
 }
@@ -263,6 +287,12 @@ ProgramRun run_through_shell(const std::string& redirections, const std::vector<
 TEST(Program, ClosedStandardStreamsAtStart) {
   EXPECT_EQ(run_through_shell(">&-", {"--help"}).exit_status, 0);
   EXPECT_EQ(run_through_shell("<&- >&-", {"--version"}).exit_status, 0);
+
+  // Its log lines go to /dev/null: nothing failed, so nothing is reported.
+  TempDir work;
+  const ProgramRun logged = run_through_shell(">&-", {"--dry-run", "sample-input"}, in_directory(work));
+  EXPECT_EQ(logged.exit_status, 0);
+  EXPECT_EQ(logged.err, "");
 
   const ProgramRun failed = run_through_shell(">&-", {"verify", "--public", "/nonexistent/public.json"});
   EXPECT_EQ(failed.exit_status, 1);
@@ -274,11 +304,13 @@ TEST(Program, ClosedStandardStreamsAtStart) {
 }
 
 // Standard output is a pipe whose reader is gone: the write fails, the process lives
-// on and ends with the status of the run.
-int status_with_broken_stdout(const std::vector<std::string>& args) {
+// on and ends with the status of the run. Standard error is captured.
+ProgramRun run_with_broken_stdout(const std::vector<std::string>& args, const TempDir& work) {
+  ProgramRun run;
   int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return -1;
+  if (::pipe(pipe_ends) != 0) return run;
   ::close(pipe_ends[0]);
+  const std::string err_path = (work / "stderr").string();
   std::vector<std::string> argv{runner_binary().string()};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
@@ -288,8 +320,9 @@ int status_with_broken_stdout(const std::vector<std::string>& args) {
   if (child == 0) {
     std::signal(SIGPIPE, SIG_DFL);
     ::dup2(pipe_ends[1], STDOUT_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDERR_FILENO);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(err, STDERR_FILENO);
+    if (::chdir(work.path().c_str()) != 0) ::_exit(126);
     ::execv(pointers[0], pointers.data());
     ::_exit(127);
   }
@@ -297,13 +330,23 @@ int status_with_broken_stdout(const std::vector<std::string>& args) {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.err = quarnel_testing::read_file(err_path);
+  return run;
 }
 
 TEST(Program, BrokenPipeOnStandardOutput) {
-  EXPECT_EQ(status_with_broken_stdout({"--help"}), 0);
-  EXPECT_EQ(status_with_broken_stdout({"--version"}), 0);
-  EXPECT_EQ(status_with_broken_stdout({"verify", "--public", "/nonexistent/public.json"}), 1);
+  TempDir work;
+  EXPECT_EQ(run_with_broken_stdout({"--help"}, work).exit_status, 0);
+  EXPECT_EQ(run_with_broken_stdout({"--version"}, work).exit_status, 0);
+  EXPECT_EQ(run_with_broken_stdout({"verify", "--public", "/nonexistent/public.json"}, work).exit_status, 1);
+
+  // A dry-run sample input logs two lines; each failed line is reported once.
+  const ProgramRun logged = run_with_broken_stdout({"--dry-run", "sample-input"}, work);
+  EXPECT_EQ(logged.exit_status, 0);
+  const std::string report =
+      "quarnel-circuit-runner: failed to write a log line to standard output: Broken pipe (os error 32)\n";
+  EXPECT_EQ(logged.err, report + report);
 }
 
 }  // namespace
