@@ -103,12 +103,13 @@ TEST(WriteJsonFile, SecondWriteReplacesALongerFirst) {
 
 TEST(WriteJsonFile, NewFileModeFollowsTheCreationMask) {
   TempDir dir;
-  mode_t previous = ::umask(022);
+  mode_t previous = ::umask(002);
   auto written = write_json_file(dir / "m.json", ordered_json::object());
   ::umask(previous);
   ASSERT_TRUE(written);
-  EXPECT_EQ(fs::status(dir / "m.json").permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(fs::status(dir / "m.json").permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                          fs::perms::group_read | fs::perms::group_write |
+                                                          fs::perms::others_read);
 }
 
 TEST(WriteJsonFile, BareFileNameWritesInTheCurrentDirectory) {

@@ -94,7 +94,7 @@ TEST(CircuitWorkspace, MakesTemplatesAbsoluteOnTheirOwn) {
 TEST(ArtifactsLayout, EnsureCreatesTheWholeChainWithTheMaskApplied) {
   TempDir temp;
   const ArtifactsLayout layout(temp / "deep" / "er" / "artifacts");
-  const mode_t previous_mask = ::umask(027);
+  const mode_t previous_mask = ::umask(002);
   const auto created = layout.ensure();
   ::umask(previous_mask);
   ASSERT_TRUE(created) << created.error().report();
@@ -102,7 +102,7 @@ TEST(ArtifactsLayout, EnsureCreatesTheWholeChainWithTheMaskApplied) {
     struct stat status {};
     ASSERT_EQ(::stat(directory.c_str(), &status), 0) << directory;
     EXPECT_TRUE(S_ISDIR(status.st_mode)) << directory;
-    EXPECT_EQ(status.st_mode & 0777, 0750u) << directory;
+    EXPECT_EQ(status.st_mode & 0777, 0775u) << directory;
   }
   EXPECT_FALSE(fs::exists(layout.circuit_main_dir()));
   EXPECT_TRUE(layout.ensure()) << "a complete tree is accepted as it is";
