@@ -20,6 +20,9 @@ TEST(TokenValues, PayloadInFixedOrder) {
   nlohmann::ordered_json payload = build_payload_value("the-sub", "the-nonce");
   EXPECT_EQ(keys_of(payload),
             (std::vector<std::string>{"iss", "azp", "aud", "sub", "nonce", "nbf", "iat", "exp", "jti"}));
+  std::string issuer;
+  for (int i = 0; i < 4; ++i) issuer += "0123456789abcdef";
+  EXPECT_EQ(payload["iss"], issuer);
   EXPECT_EQ(payload["azp"], payload["aud"]);
   EXPECT_EQ(payload["sub"], "the-sub");
   EXPECT_EQ(payload["nonce"], "the-nonce");
