@@ -52,11 +52,15 @@ TEST(RunToCompletion, StandardInputIsEmpty) {
   EXPECT_EQ(finished->out, "0\n");
 }
 
+// Were the child started with the argument cut short at the NUL, it would leave a
+// file behind.
 TEST(RunToCompletion, ANulByteStartsNothing) {
-  const std::string args[] = {std::string("a\0b", 3)};
-  const auto finished = run_to_completion(ChildProcess{"echo", args, std::nullopt, {}});
+  TempDir temp;
+  const std::string args[] = {"-c", "touch started", std::string("a\0b", 3)};
+  const auto finished = run_to_completion(ChildProcess{"sh", args, temp.path(), {}});
   ASSERT_FALSE(finished);
   EXPECT_EQ(finished.error().message(), "nul byte found in provided data");
+  EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 }
 
 }  // namespace
