@@ -62,7 +62,7 @@ TEST(DecimalText, LongTextsReduceLikeGmp) {
   for (std::size_t length : {1u, 18u, 19u, 20u, 38u, 76u, 77u, 78u, 200u, 1000u}) {
     std::string text;
     for (std::size_t i = 0; i < length; ++i) text.push_back(static_cast<char>(digit(random_engine())));
-    const mpz_class value(text);
+    const mpz_class value(text, 10);
     EXPECT_EQ(to_mpz(*from_decimal<Fq>(text)), mpz_class(value % kP)) << text;
     EXPECT_EQ(to_mpz(*from_decimal<Fr>(text)), mpz_class(value % kR)) << text;
     mpz_class negated = kR - value % kR;
