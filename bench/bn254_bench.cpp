@@ -96,20 +96,25 @@ void InputCombination(benchmark::State& state) {
 }
 BENCHMARK(InputCombination)->Arg(1)->Arg(2)->Arg(18)->Unit(benchmark::kMicrosecond);
 
-// The pairing work of one Groth16 verification: e(alpha, beta), then
-// e(A, B) e(L, -gamma) e(C, -delta) through one multi-Miller loop and one final exponentiation,
-// every G2 point prepared anew, as the verifier does on each call.
+// The pairing work of one Groth16 verification as the verifier does it: the equation
+// e(A, B) = e(alpha, beta) e(L, gamma) e(C, delta) checked as
+// e(A, B) e(-L, gamma) e(-C, delta) e(-alpha, beta) = 1, one multi-Miller loop over the four pairs
+// and one final exponentiation, every G2 point prepared anew, as on each call.
 void Groth16ShapedCheck(benchmark::State& state) {
   const G1Affine alpha = g1_point(1), a = g1_point(2), inputs = g1_point(3), c = g1_point(4);
   const G2Affine beta = g2_point(5), b = g2_point(6), gamma = g2_point(7), delta = g2_point(8);
   for (auto _ : state) {
-    const std::optional<Fq12> alpha_beta = pairing(alpha, beta);
+    const G1Affine minus_inputs = -inputs;
+    const G1Affine minus_c = -c;
+    const G1Affine minus_alpha = -alpha;
     const G2Prepared prepared_b = prepare_g2(b);
-    const G2Prepared minus_gamma = prepare_g2(-gamma);
-    const G2Prepared minus_delta = prepare_g2(-delta);
-    const std::array<MillerTerm, 3> terms{{{a, prepared_b}, {inputs, minus_gamma}, {c, minus_delta}}};
+    const G2Prepared prepared_gamma = prepare_g2(gamma);
+    const G2Prepared prepared_delta = prepare_g2(delta);
+    const G2Prepared prepared_beta = prepare_g2(beta);
+    const std::array<MillerTerm, 4> terms{
+        {{a, prepared_b}, {minus_inputs, prepared_gamma}, {minus_c, prepared_delta}, {minus_alpha, prepared_beta}}};
     const std::optional<Fq12> product = final_exponentiation(multi_miller_loop(terms));
-    benchmark::DoNotOptimize(alpha_beta && product && *alpha_beta == *product);
+    benchmark::DoNotOptimize(product && *product == Fq12::one());
   }
 }
 BENCHMARK(Groth16ShapedCheck)->Unit(benchmark::kMicrosecond);

@@ -2,12 +2,16 @@
 
 // The BN254 optimal ate pairing. A Groth16 check, for instance, with every point validated first:
 //   G1Affine inputs = (multi_scalar_sum(ic_after_first, public_inputs) + ic[0]).to_affine();
-//   G2Prepared b = prepare_g2(proof.b), minus_gamma = prepare_g2(-gamma), minus_delta = prepare_g2(-delta);
-//   std::array<MillerTerm, 3> terms{{{proof.a, b}, {inputs, minus_gamma}, {proof.c, minus_delta}}};
+//   G2Prepared b = prepare_g2(proof.b), gamma_p = prepare_g2(gamma), delta_p = prepare_g2(delta),
+//              beta_p = prepare_g2(beta);
+//   G1Affine minus_inputs = -inputs, minus_c = -proof.c, minus_alpha = -alpha;
+//   std::array<MillerTerm, 4> terms{
+//       {{proof.a, b}, {minus_inputs, gamma_p}, {minus_c, delta_p}, {minus_alpha, beta_p}}};
 //   std::optional<Fq12> product = final_exponentiation(multi_miller_loop(terms));
-//   std::optional<Fq12> alpha_beta = pairing(alpha, beta);
+// e(A, B) = e(alpha, beta) e(L, gamma) e(C, delta) becomes one product of four pairings equal to 1: one
+// Miller loop over the four pairs and one final exponentiation, not a separate pairing for e(alpha, beta).
 // A nullopt reports a Miller value that cannot be inverted; otherwise the proof is valid exactly when
-// *product == *alpha_beta.
+// *product == Fq12::one().
 
 #include <optional>
 
