@@ -82,6 +82,14 @@ Result<void> remove_stale_key(const fs::path& key) {
   return quarnel_common::remove_stale_file(key, "failed to remove stale key: ");
 }
 
+// No step's output is ever empty; snarkjs leaves an empty file when it gives up after
+// opening its output (a circuit too big for the powers of tau, for one).
+bool holds_output(const fs::path& output) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(output, error);
+  return !error && size > 0;
+}
+
 // Runs one snarkjs step. Its output goes first, so that finding it afterwards shows
 // that this step wrote it: snarkjs reports some failures (a beacon iteration count
 // outside 10 to 63, for one) only in its log and still exits 0.
@@ -90,7 +98,9 @@ Result<void> run_step(const CommandSpec& step, const fs::path& output, bool exec
     if (auto removed = remove_stale_key(output); !removed) return removed;
   }
   if (auto ran = step.run(execute); !ran) return ran;
-  if (execute && !quarnel_common::path_exists(output)) {
+  if (execute && !holds_output(output)) {
+    // An empty verification key left here would let the next setup skip.
+    ::unlink(output.c_str());
     return quarnel_common::fail(fmt::format("snarkjs {} {} did not write {}", step.args.at(0), step.args.at(1),
                                             quarnel_common::display_path(output)));
   }

@@ -235,7 +235,7 @@ case "$1 $2" in
   "groth16 setup" | "zkey export") output=$5 ;;
   *) output=$4 ;;
 esac
-: > "$output"
+echo "$1 $2" > "$output"
 )";
 
 TEST(Groth16Keygen, EverySnarkjsStepGetsTheHeapLimitAndTheInitialKeyGoes) {

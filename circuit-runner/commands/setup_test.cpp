@@ -76,6 +76,7 @@ struct SetupProject {
     options.env.try_emplace("CURL_FAILS", std::nullopt);
     options.env.try_emplace("CURL_WRITES_NOTHING", std::nullopt);
     options.env.try_emplace("SNARKJS_WRITES_NOTHING", std::nullopt);
+    options.env.try_emplace("SNARKJS_LEAVES_EMPTY", std::nullopt);
     options.env.try_emplace("SNARKJS_KILLED_IN", std::nullopt);
     return project.run(args, std::move(options));
   }
@@ -115,8 +116,9 @@ struct SetupProject {
 // A compile and a key ceremony on stand-ins that record their calls like the ones
 // above: circom writes the constraint file (its -o directory comes last), make the
 // native witness generator, and snarkjs each step's output file. The snarkjs step
-// named by SNARKJS_WRITES_NOTHING ("zkey beacon", say) writes nothing and exits 0;
-// in the step named by SNARKJS_KILLED_IN the tool itself is killed.
+// named by SNARKJS_WRITES_NOTHING ("zkey beacon", say) writes nothing and exits 0, the
+// one named by SNARKJS_LEAVES_EMPTY leaves its output empty and exits 0; in the step
+// named by SNARKJS_KILLED_IN the tool itself is killed.
 const char* compiling_circom = R"(for output; do :; done
 echo called >> "$RECORD/circom"
 mkdir -p "$output/main_c_cpp"
@@ -134,6 +136,7 @@ if [ "$step" = "$SNARKJS_WRITES_NOTHING" ]; then exit 0; fi
 # The export writes its file once it has read the final key; the other steps
 # create their output first and fill it as they go.
 if [ "$step" != "zkey export" ]; then : > "$output"; fi
+if [ "$step" = "$SNARKJS_LEAVES_EMPTY" ]; then : > "$output"; exit 0; fi
 if [ "$step" = "$SNARKJS_KILLED_IN" ]; then
   kill -KILL "$PPID"
   exit 1
@@ -348,17 +351,19 @@ TEST(Setup, SnarkjsStepThatWritesNothingFailsNamingStepAndFile) {
       {"zkey export", "verifying/verification_key.json",
        "groth16 setup\nzkey contribute\nzkey beacon\nzkey export\n"},
   };
-  for (const auto& test : cases) {
-    SCOPED_TRACE(test.step);
-    StandInCeremonyProject setup;
-    setup.earlier_setup_without_witness_generator();
-    const auto run = setup.run({"setup", "--ptau", "given.ptau"}, {.env = {{"SNARKJS_WRITES_NOTHING", test.step}}});
-    EXPECT_EQ(run.exit_status, 1) << run.out;
-    EXPECT_EQ(run.err, "Error: snarkjs " + test.step + " did not write " + (setup.artifacts / test.output).string() +
-                           "\n");
-    EXPECT_EQ(setup.calls_of("snarkjs"), test.steps_run);
-    EXPECT_FALSE(fs::exists(setup.artifacts / test.output));
-    EXPECT_FALSE(fs::exists(setup.verifying / "verification_key.json"));
+  for (const std::string failure : {"SNARKJS_WRITES_NOTHING", "SNARKJS_LEAVES_EMPTY"}) {
+    for (const auto& test : cases) {
+      SCOPED_TRACE(failure + " " + test.step);
+      StandInCeremonyProject setup;
+      setup.earlier_setup_without_witness_generator();
+      const auto run = setup.run({"setup", "--ptau", "given.ptau"}, {.env = {{failure, test.step}}});
+      EXPECT_EQ(run.exit_status, 1) << run.out;
+      EXPECT_EQ(run.err, "Error: snarkjs " + test.step + " did not write " +
+                             (setup.artifacts / test.output).string() + "\n");
+      EXPECT_EQ(setup.calls_of("snarkjs"), test.steps_run);
+      EXPECT_FALSE(fs::exists(setup.artifacts / test.output));
+      EXPECT_FALSE(fs::exists(setup.verifying / "verification_key.json"));
+    }
   }
 }
 
