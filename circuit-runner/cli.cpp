@@ -77,13 +77,16 @@ PreparedArguments prepare_arguments(std::span<const std::string> args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& argument = args[i];
     const std::size_t equals = argument.find('=');
-    const OptionSpec* option =
-        argument.starts_with("--") ? find_option(level, std::string_view(argument).substr(0, equals)) : nullptr;
+    const std::string_view name = std::string_view(argument).substr(0, equals);
+    const OptionSpec* option = argument.starts_with("--") ? find_option(level, name) : nullptr;
+    // The long forms of help and version are flags too; "-h=x" stays a request for help.
+    const bool flag = option != nullptr ? option->kind == ValueKind::flag
+                                        : name.starts_with("--") && is_help_or_version(name, at_top);
+    if (flag && equals != std::string::npos) {
+      return stop(fmt::format("unexpected value {} for '{}' found; no more were expected",
+                              in_quotes(argument.substr(equals + 1)), name));
+    }
     if (option != nullptr && option->kind == ValueKind::flag) {
-      if (equals != std::string::npos) {
-        return stop(fmt::format("unexpected value {} for '{}' found; no more were expected",
-                                in_quotes(argument.substr(equals + 1)), option->name));
-      }
       kept.push_back(argument);
     } else if (option != nullptr) {
       std::string value;

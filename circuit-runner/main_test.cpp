@@ -211,6 +211,19 @@ TEST(Program, RejectedCommandLines) {
        "error: the argument '--output <OUTPUT>' cannot be used multiple times\n"},
       {{"setup", "--force", "--force"}, "error: the argument '--force' cannot be used multiple times\n"},
       {{"setup", "--force=yes"}, "error: unexpected value 'yes' for '--force' found; no more were expected\n"},
+      // Help and version are flags as well, at either level.
+      {{"--help=foo"}, "error: unexpected value 'foo' for '--help' found; no more were expected\n\n"
+                       "Usage: quarnel-circuit-runner [OPTIONS] <COMMAND>\n"},
+      {{"--version=1"}, "error: unexpected value '1' for '--version' found; no more were expected\n\n"
+                        "Usage: quarnel-circuit-runner [OPTIONS] <COMMAND>\n"},
+      {{"--help=", "check"}, "error: unexpected value '' for '--help' found; no more were expected\n"},
+      {{"--version=2.0.0", "--help"}, "error: unexpected value '2.0.0' for '--version' found; no more were expected\n"},
+      {{"check", "--help=false"}, "error: unexpected value 'false' for '--help' found; no more were expected\n\n"
+                                  "Usage: quarnel-circuit-runner check\n"},
+      {{"witness", "--help=full"}, "error: unexpected value 'full' for '--help' found; no more were expected\n\n"
+                                   "Usage: quarnel-circuit-runner witness [OPTIONS]\n"},
+      {{"help", "--help=x"}, "error: unexpected value 'x' for '--help' found; no more were expected\n\n"
+                             "Usage: quarnel-circuit-runner help [COMMAND]\n"},
   };
   TempDir work;
   for (const Rejected& test : cases) {
