@@ -1,10 +1,13 @@
 #include "testing/program.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -49,12 +52,60 @@ std::string lookup_program(const std::string& name, const std::vector<std::strin
   return name;
 }
 
+// A pseudo-terminal in raw mode, so that the bytes written to it are read back as they
+// were written (no line-feed translation).
+struct Terminal {
+  int controller = -1;
+  int device = -1;
+};
+
+Terminal open_terminal() {
+  Terminal terminal;
+  terminal.controller = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal.controller < 0 || ::grantpt(terminal.controller) != 0 || ::unlockpt(terminal.controller) != 0) {
+    throw std::runtime_error("cannot open a pseudo-terminal");
+  }
+  terminal.device = ::open(::ptsname(terminal.controller), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios mode{};
+  if (terminal.device < 0 || ::tcgetattr(terminal.device, &mode) != 0) {
+    throw std::runtime_error("cannot open the pseudo-terminal's device");
+  }
+  ::cfmakeraw(&mode);
+  ::tcsetattr(terminal.device, TCSANOW, &mode);
+  return terminal;
+}
+
+// Reads every terminal to its end (the read fails once the child closed its side),
+// all at once so that a child filling one is never blocked.
+void drain_terminals(std::vector<std::pair<int, std::string*>> open) {
+  while (!open.empty()) {
+    std::vector<pollfd> waiting;
+    for (const auto& [fd, text] : open) waiting.push_back(pollfd{fd, POLLIN, 0});
+    if (::poll(waiting.data(), waiting.size(), -1) < 0) continue;
+    for (std::size_t i = waiting.size(); i-- > 0;) {
+      if (waiting[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t count = ::read(open[i].first, buffer, sizeof buffer);
+      if (count > 0) {
+        open[i].second->append(buffer, static_cast<std::size_t>(count));
+      } else if (count == 0 || errno != EINTR) {
+        ::close(open[i].first);
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 ProgramRun run_program(const std::vector<std::string>& argv, const ProgramOptions& options) {
   TempDir capture;
   const fs::path out_path = capture / "out";
   const fs::path err_path = capture / "err";
+  std::optional<Terminal> out_terminal;
+  std::optional<Terminal> err_terminal;
+  if (options.stdout_is_terminal) out_terminal = open_terminal();
+  if (options.stderr_is_terminal) err_terminal = open_terminal();
   std::vector<std::string> environment = child_environment(options);
   const std::string program = lookup_program(argv.at(0), environment);
 
@@ -68,9 +119,12 @@ ProgramRun run_program(const std::vector<std::string>& argv, const ProgramOption
   pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
+    auto sink = [](const std::optional<Terminal>& terminal, const fs::path& file) {
+      return terminal ? terminal->device : ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    };
     int in = ::open("/dev/null", O_RDONLY);
-    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = sink(out_terminal, out_path);
+    int err = sink(err_terminal, err_path);
     if (in < 0 || out < 0 || err < 0 || ::chdir(options.work_dir.c_str()) != 0) ::_exit(126);
     ::dup2(in, 0);
     ::dup2(out, 1);
@@ -78,13 +132,20 @@ ProgramRun run_program(const std::vector<std::string>& argv, const ProgramOption
     ::execve(program.c_str(), argv_pointers.data(), env_pointers.data());
     ::_exit(127);
   }
+  ProgramRun run;
+  std::vector<std::pair<int, std::string*>> terminals;
+  for (auto [terminal, text] : {std::pair{&out_terminal, &run.out}, std::pair{&err_terminal, &run.err}}) {
+    if (!*terminal) continue;
+    ::close((*terminal)->device);
+    terminals.emplace_back((*terminal)->controller, text);
+  }
+  drain_terminals(std::move(terminals));
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
   }
-  ProgramRun run;
   run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = read_file(out_path);
-  run.err = read_file(err_path);
+  if (!out_terminal) run.out = read_file(out_path);
+  if (!err_terminal) run.err = read_file(err_path);
   return run;
 }
 

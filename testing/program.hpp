@@ -20,6 +20,10 @@ struct ProgramOptions {
   std::filesystem::path work_dir = std::filesystem::current_path();
   // Variables to set (a value) or remove (nullopt) on top of the test's environment.
   std::map<std::string, std::optional<std::string>> env;
+  // Streams that go to a pseudo-terminal of their own instead of a file, for programs
+  // that behave differently on a terminal; what they write is read back unchanged.
+  bool stdout_is_terminal = false;
+  bool stderr_is_terminal = false;
 };
 
 // Runs `argv` (argv[0] looked up on the PATH of the child's environment) to the end
