@@ -10,6 +10,7 @@
 
 #include "circuit-runner/command_table.hpp"
 #include "circuit-runner/help.hpp"
+#include "circuit-runner/styled_text.hpp"
 #include "common/error.hpp"
 #include "common/text_forms.hpp"
 #include "common/utf8.hpp"
@@ -30,11 +31,22 @@ Rejection reject(std::string_view message, std::string_view subcommand) {
 
 Rejection show(std::string text) { return std::unexpected(ParserExit{std::move(text), ParserExit::Stream::out, 0}); }
 
-std::string in_quotes(std::string_view argument) { return fmt::format("'{}'", quarnel_common::display_form(argument)); }
+// A name or value quoted in a message, in the style of its role there.
+std::string quoted(std::string_view text, TextStyle style) { return fmt::format("'{}'", styled(style, text)); }
+
+// An offending argument or value as typed.
+std::string quoted_offender(std::string_view argument) {
+  return quoted(quarnel_common::display_form(argument), TextStyle::invalid);
+}
 
 std::string option_label(const OptionSpec& option) {
   if (option.kind == ValueKind::flag) return std::string(option.name);
   return fmt::format("{} <{}>", option.name, option.value_name);
+}
+
+std::string value_required(const OptionSpec& option) {
+  return fmt::format("a value is required for {} but none was supplied",
+                     quoted(option_label(option), TextStyle::invalid));
 }
 
 bool looks_like_option(std::string_view argument) { return argument.size() > 1 && argument.front() == '-'; }
@@ -83,8 +95,8 @@ PreparedArguments prepare_arguments(std::span<const std::string> args) {
     const bool flag = option != nullptr ? option->kind == ValueKind::flag
                                         : name.starts_with("--") && is_help_or_version(name, at_top);
     if (flag && equals != std::string::npos) {
-      return stop(fmt::format("unexpected value {} for '{}' found; no more were expected",
-                              in_quotes(argument.substr(equals + 1)), name));
+      return stop(fmt::format("unexpected value {} for {} found; no more were expected",
+                              quoted_offender(argument.substr(equals + 1)), quoted(name, TextStyle::literal)));
     }
     if (option != nullptr && option->kind == ValueKind::flag) {
       kept.push_back(argument);
@@ -95,7 +107,7 @@ PreparedArguments prepare_arguments(std::span<const std::string> args) {
       } else if (i + 1 < args.size() && !looks_like_option(args[i + 1])) {
         value = args[++i];
       } else {
-        return stop(fmt::format("a value is required for '{}' but none was supplied", option_label(*option)));
+        return stop(value_required(*option));
       }
       kept.emplace_back(option->name);
       kept.push_back(std::move(value));
@@ -113,7 +125,8 @@ PreparedArguments prepare_arguments(std::span<const std::string> args) {
       // A final "--" ends the options with nothing after it.
     } else if (!at_top && (argument == "--" || argument == "++")) {
       // Nothing positional is declared, so whatever follows "--" is unexpected.
-      return stop(fmt::format("unexpected argument {} found", in_quotes(argument == "++" ? argument : args[i + 1])));
+      const std::string& unexpected = argument == "++" ? argument : args[i + 1];
+      return stop(fmt::format("unexpected argument {} found", quoted_offender(unexpected)));
     } else if (subcommand == help_subcommand_name && !topic_given && !argument.starts_with('-')) {
       topic_given = true;
       kept.push_back(argument);
@@ -158,7 +171,7 @@ std::size_t count(const CLI::App& app, std::string_view name) { return app.get_o
 std::string unexpected_argument(std::string_view argument) {
   // An unknown "--name=value" is reported by its name.
   if (argument.starts_with("--")) argument = argument.substr(0, argument.find('='));
-  return fmt::format("unexpected argument {} found", in_quotes(argument));
+  return fmt::format("unexpected argument {} found", quoted_offender(argument));
 }
 
 // Help and version, asked for anywhere they are declared.
@@ -180,7 +193,7 @@ std::optional<Rejection> check_arguments(const CLI::App& app, const CLI::App* se
   if (!top_extras.empty()) {
     const std::string& first = top_extras.front();
     if (first.starts_with('-')) return reject(unexpected_argument(first), "");
-    return reject(fmt::format("unrecognized subcommand {}", in_quotes(first)), "");
+    return reject(fmt::format("unrecognized subcommand {}", quoted_offender(first)), "");
   }
   if (selected != nullptr) {
     const std::vector<std::string> extras = selected->remaining();
@@ -193,7 +206,9 @@ std::optional<Rejection> check_repeats(const CLI::App& app, std::span<const Opti
                                        std::string_view subcommand) {
   for (const OptionSpec& option : options) {
     if (count(app, option.name) > 1) {
-      return reject(fmt::format("the argument '{}' cannot be used multiple times", option_label(option)), subcommand);
+      return reject(fmt::format("the argument {} cannot be used multiple times",
+                                quoted(option_label(option), TextStyle::invalid)),
+                    subcommand);
     }
   }
   return std::nullopt;
@@ -204,27 +219,29 @@ std::optional<std::string> value_fault(const OptionSpec& option, const std::stri
   if (option.kind == ValueKind::flag) return std::nullopt;
   if (option.kind == ValueKind::path) {
     if (!value.empty()) return std::nullopt;
-    return fmt::format("a value is required for '{}' but none was supplied", option_label(option));
+    return value_required(option);
   }
   if (!is_utf8(value)) {
-    return fmt::format("invalid value {} for '{}': not valid UTF-8", in_quotes(value), option_label(option));
+    return fmt::format("invalid value {} for {}: not valid UTF-8", quoted_offender(value),
+                       quoted(option_label(option), TextStyle::literal));
   }
   if (option.kind == ValueKind::text) return std::nullopt;
 
-  std::vector<std::string_view> names;
+  std::vector<std::string> names;
   std::string similar;
   auto same_letter = [](char a, char b) {
     return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
   };
   for (const PossibleValue& possible : option.possible_values) {
     if (possible.name == value) return std::nullopt;
-    names.push_back(possible.name);
+    names.push_back(styled(TextStyle::valid, possible.name));
     if (std::ranges::equal(possible.name, value, same_letter)) {
-      similar = fmt::format("\n\n  tip: a similar value exists: '{}'", possible.name);
+      similar = fmt::format("\n\n  {} a similar value exists: '{}'", styled(TextStyle::valid, "tip:"),
+                            styled(TextStyle::valid, possible.name));
     }
   }
-  return fmt::format("invalid value {} for '{}'\n  [possible values: {}]{}", in_quotes(value), option_label(option),
-                     fmt::join(names, ", "), similar);
+  return fmt::format("invalid value {} for {}\n  [possible values: {}]{}", quoted_offender(value),
+                     quoted(option_label(option), TextStyle::literal), fmt::join(names, ", "), similar);
 }
 
 std::optional<Rejection> check_values(const CLI::App& app, std::span<const OptionSpec> options,
@@ -303,9 +320,9 @@ CommandKind read_command(std::string_view name, const LevelValues& values) {
 }
 
 std::string subcommand_list() {
-  std::vector<std::string_view> names;
-  for (const SubcommandSpec& spec : subcommand_specs()) names.push_back(spec.name);
-  names.push_back(help_subcommand_name);
+  std::vector<std::string> names;
+  for (const SubcommandSpec& spec : subcommand_specs()) names.push_back(styled(TextStyle::valid, spec.name));
+  names.push_back(styled(TextStyle::valid, help_subcommand_name));
   return fmt::format("{}", fmt::join(names, ", "));
 }
 
@@ -315,7 +332,9 @@ Rejection answer_help_subcommand(const CLI::App& help) {
   if (named.empty()) return show(program_help());
   if (named.front() == help_subcommand_name) return show(help_subcommand_help());
   const SubcommandSpec* spec = find_subcommand(named.front());
-  if (spec == nullptr) return reject(fmt::format("unrecognized subcommand {}", in_quotes(named.front())), "help");
+  if (spec == nullptr) {
+    return reject(fmt::format("unrecognized subcommand {}", quoted_offender(named.front())), "help");
+  }
   return show(subcommand_help(*spec, HelpDepth::full));
 }
 
@@ -351,8 +370,8 @@ std::expected<Cli, ParserExit> parse_command_line(std::span<const std::string> a
   if (auto rejected = check_arguments(app, selected)) return *rejected;
   if (prepared.stopped) return *prepared.stopped;
   if (selected == nullptr) {
-    return reject(fmt::format("'{}' requires a subcommand but one was not provided\n  [subcommands: {}]", program_name,
-                              subcommand_list()),
+    return reject(fmt::format("{} requires a subcommand but one was not provided\n  [subcommands: {}]",
+                              quoted(program_name, TextStyle::invalid), subcommand_list()),
                   "");
   }
   if (spec == nullptr) return answer_help_subcommand(*selected);

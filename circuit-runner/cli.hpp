@@ -73,7 +73,8 @@ struct Cli {
 };
 
 // What the parser prints instead of returning a command line (help, version, a
-// rejected command line), where it goes and the exit status that follows.
+// rejected command line), where it goes and the exit status that follows. The text
+// has its styled spans marked: render_styled_text (styled_text.hpp) makes it printable.
 struct ParserExit {
   enum class Stream { out, err };
   std::string text;

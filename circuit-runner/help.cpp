@@ -6,11 +6,13 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "circuit-runner/styled_text.hpp"
+
 namespace quarnel_circuit_runner {
 
 namespace {
 
-// One entry of an option list: the left column and the description in pieces.
+// One entry of an option list: the left column (styled) and the description in pieces.
 struct OptionRow {
   std::string left;
   std::vector<std::string> paragraphs;  // full layout: separated by blank lines
@@ -31,13 +33,16 @@ std::string value_names(const OptionSpec& option) {
   return fmt::format("{}", fmt::join(names, ", "));
 }
 
+std::string padding(std::size_t count) { return std::string(count, ' '); }
+
 // "- cpp:  Use ..." with the names padded so that the texts line up.
 std::string value_list(const OptionSpec& option) {
-  std::size_t width = 0;
-  for (const PossibleValue& value : option.possible_values) width = std::max(width, value.name.size() + 1);
+  std::size_t longest = 0;
+  for (const PossibleValue& value : option.possible_values) longest = std::max(longest, value.name.size());
   std::string list = "Possible values:";
   for (const PossibleValue& value : option.possible_values) {
-    list += fmt::format("\n- {:<{}} {}", fmt::format("{}:", value.name), width, value.help);
+    list += fmt::format("\n- {}: {}{}", styled(TextStyle::literal, value.name), padding(longest - value.name.size()),
+                        value.help);
   }
   return list;
 }
@@ -52,7 +57,7 @@ std::vector<std::string> non_empty(std::initializer_list<std::string> pieces) {
 
 OptionRow option_row(const OptionSpec& option) {
   OptionRow row;
-  row.left = fmt::format("      {}", option.name);
+  row.left = "      " + styled(TextStyle::literal, option.name);
   if (option.kind != ValueKind::flag) row.left += fmt::format(" <{}>", option.value_name);
 
   const std::string help(option.help);
@@ -68,7 +73,10 @@ OptionRow option_row(const OptionSpec& option) {
   return row;
 }
 
-OptionRow builtin_row(std::string left, std::string description) {
+// "  -h, --help" and its description.
+OptionRow builtin_row(std::string_view short_name, std::string_view long_name, std::string description) {
+  std::string left =
+      fmt::format("  {}, {}", styled(TextStyle::literal, short_name), styled(TextStyle::literal, long_name));
   return OptionRow{std::move(left), {description}, {description}};
 }
 
@@ -79,13 +87,12 @@ std::string help_description(std::span<const OptionSpec> options, HelpDepth dept
 
 std::string render_summary(const std::vector<OptionRow>& rows) {
   std::size_t width = 0;
-  for (const OptionRow& row : rows) width = std::max(width, row.left.size());
+  for (const OptionRow& row : rows) width = std::max(width, printed_width(row.left));
   std::string text;
   for (const OptionRow& row : rows) {
-    if (row.summary.empty()) {
-      text += row.left;
-    } else {
-      text += fmt::format("{:<{}}  {}", row.left, width, fmt::join(row.summary, " "));
+    text += row.left;
+    if (!row.summary.empty()) {
+      text += fmt::format("{}  {}", padding(width - printed_width(row.left)), fmt::join(row.summary, " "));
     }
     text += '\n';
   }
@@ -117,52 +124,57 @@ std::string render_full(const std::vector<OptionRow>& rows) {
 std::string options_section(std::span<const OptionSpec> options, HelpDepth depth, bool with_version) {
   std::vector<OptionRow> rows;
   for (const OptionSpec& option : options) rows.push_back(option_row(option));
-  rows.push_back(builtin_row("  -h, --help", help_description(options, depth)));
-  if (with_version) rows.push_back(builtin_row("  -V, --version", "Print version"));
+  rows.push_back(builtin_row("-h", "--help", help_description(options, depth)));
+  if (with_version) rows.push_back(builtin_row("-V", "--version", "Print version"));
   bool full = depth == HelpDepth::full && has_value_help(options);
-  return "Options:\n" + (full ? render_full(rows) : render_summary(rows));
+  return styled(TextStyle::heading, "Options:") + "\n" + (full ? render_full(rows) : render_summary(rows));
 }
+
+std::string usage_heading() { return styled(TextStyle::heading, "Usage:"); }
 
 std::string commands_section() {
   std::size_t width = help_subcommand_name.size();
   for (const SubcommandSpec& subcommand : subcommand_specs()) width = std::max(width, subcommand.name.size());
-  std::string text = "Commands:\n";
-  for (const SubcommandSpec& subcommand : subcommand_specs()) {
-    text += fmt::format("  {:<{}}  {}\n", subcommand.name, width, subcommand.about);
-  }
-  text += fmt::format("  {:<{}}  {}\n", help_subcommand_name, width, help_subcommand_about);
+  auto line = [width](std::string_view name, std::string_view about) {
+    return fmt::format("  {}{}  {}\n", styled(TextStyle::literal, name), padding(width - name.size()), about);
+  };
+  std::string text = styled(TextStyle::heading, "Commands:") + "\n";
+  for (const SubcommandSpec& subcommand : subcommand_specs()) text += line(subcommand.name, subcommand.about);
+  text += line(help_subcommand_name, help_subcommand_about);
   return text;
 }
 
 }  // namespace
 
 std::string usage_line(std::string_view subcommand) {
-  if (subcommand.empty()) return fmt::format("{} [OPTIONS] <COMMAND>", program_name);
-  if (subcommand == help_subcommand_name) return fmt::format("{} {} [COMMAND]", program_name, subcommand);
+  if (subcommand.empty()) return styled(TextStyle::literal, program_name) + " [OPTIONS] <COMMAND>";
+  // The program and subcommand names are one literal span.
+  const std::string names = styled(TextStyle::literal, fmt::format("{} {}", program_name, subcommand));
+  if (subcommand == help_subcommand_name) return names + " [COMMAND]";
   const SubcommandSpec* spec = find_subcommand(subcommand);
-  if (spec == nullptr || spec->options.empty()) return fmt::format("{} {}", program_name, subcommand);
-  return fmt::format("{} {} [OPTIONS]", program_name, subcommand);
+  if (spec == nullptr || spec->options.empty()) return names;
+  return names + " [OPTIONS]";
 }
 
 std::string program_help() {
-  return fmt::format("{}\n\nUsage: {}\n\n{}\n{}", program_about, usage_line(""), commands_section(),
+  return fmt::format("{}\n\n{} {}\n\n{}\n{}", program_about, usage_heading(), usage_line(""), commands_section(),
                      options_section(top_level_options(), HelpDepth::summary, true));
 }
 
 std::string subcommand_help(const SubcommandSpec& subcommand, HelpDepth depth) {
-  return fmt::format("{}\n\nUsage: {}\n\n{}", subcommand.about, usage_line(subcommand.name),
+  return fmt::format("{}\n\n{} {}\n\n{}", subcommand.about, usage_heading(), usage_line(subcommand.name),
                      options_section(subcommand.options, depth, false));
 }
 
 std::string help_subcommand_help() {
-  return fmt::format("{}\n\nUsage: {}\n\nArguments:\n  [COMMAND]  Print help for the subcommand\n\n{}",
-                     help_subcommand_about, usage_line(help_subcommand_name),
+  return fmt::format("{}\n\n{} {}\n\n{}\n  [COMMAND]  Print help for the subcommand\n\n{}", help_subcommand_about,
+                     usage_heading(), usage_line(help_subcommand_name), styled(TextStyle::heading, "Arguments:"),
                      options_section({}, HelpDepth::summary, false));
 }
 
 std::string usage_error(std::string_view message, std::string_view subcommand) {
-  return fmt::format("error: {}\n\nUsage: {}\n\nFor more information, try '--help'.\n", message,
-                     usage_line(subcommand));
+  return fmt::format("{} {}\n\n{} {}\n\nFor more information, try '{}'.\n", styled(TextStyle::error, "error:"),
+                     message, usage_heading(), usage_line(subcommand), styled(TextStyle::literal, "--help"));
 }
 
 }  // namespace quarnel_circuit_runner

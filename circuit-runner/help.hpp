@@ -5,7 +5,8 @@
 
 #include "circuit-runner/command_table.hpp"
 
-// The help, usage and error texts of the command line, printed from the command table.
+// The help, usage and error texts of the command line, printed from the command table
+// with their styled spans marked (see styled_text.hpp).
 namespace quarnel_circuit_runner {
 
 // `-h` asks for the summary, `--help` and the `help` subcommand for the full help; they

@@ -6,7 +6,9 @@
 
 #include "circuit-runner/cli.hpp"
 #include "circuit-runner/dispatch.hpp"
+#include "circuit-runner/parser_colour.hpp"
 #include "circuit-runner/process_setup.hpp"
+#include "circuit-runner/styled_text.hpp"
 #include "common/error.hpp"
 #include "common/log.hpp"
 
@@ -25,7 +27,8 @@ int run_program(int argc, char** argv) {
   auto cli = parse_command_line(args);
   if (!cli) {
     const ParserExit& exit = cli.error();
-    print(exit.stream == ParserExit::Stream::out ? stdout : stderr, exit.text);
+    std::FILE* stream = exit.stream == ParserExit::Stream::out ? stdout : stderr;
+    print(stream, render_styled_text(exit.text, parser_colour_wanted(::fileno(stream))));
     return exit.status;
   }
   auto outcome = run_operation(plan_run(*cli));
