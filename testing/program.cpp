@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 extern char** environ;
 
@@ -98,10 +100,9 @@ void drain_terminals(std::vector<std::pair<int, std::string*>> open) {
 
 }  // namespace
 
-ProgramRun run_program(const std::vector<std::string>& argv, const ProgramOptions& options) {
-  TempDir capture;
-  const fs::path out_path = capture / "out";
-  const fs::path err_path = capture / "err";
+StartedProgram::StartedProgram(const std::vector<std::string>& argv, const ProgramOptions& options) {
+  const fs::path out_path = capture_ / "out";
+  const fs::path err_path = capture_ / "err";
   std::optional<Terminal> out_terminal;
   std::optional<Terminal> err_terminal;
   if (options.stdout_is_terminal) out_terminal = open_terminal();
@@ -116,9 +117,15 @@ ProgramRun run_program(const std::vector<std::string>& argv, const ProgramOption
   for (const auto& entry : environment) env_pointers.push_back(const_cast<char*>(entry.c_str()));
   env_pointers.push_back(nullptr);
 
-  pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    ::setpgid(0, 0);
+    // Whatever the test runner was started with, as a job of an interactive shell.
+    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP}) std::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     auto sink = [](const std::optional<Terminal>& terminal, const fs::path& file) {
       return terminal ? terminal->device : ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     };
@@ -132,21 +139,47 @@ ProgramRun run_program(const std::vector<std::string>& argv, const ProgramOption
     ::execve(program.c_str(), argv_pointers.data(), env_pointers.data());
     ::_exit(127);
   }
-  ProgramRun run;
-  std::vector<std::pair<int, std::string*>> terminals;
-  for (auto [terminal, text] : {std::pair{&out_terminal, &run.out}, std::pair{&err_terminal, &run.err}}) {
+  // Also in the parent, so that the group exists before the test signals it.
+  ::setpgid(pid_, pid_);
+  for (auto [terminal, controller] :
+       {std::pair{&out_terminal, &out_terminal_}, std::pair{&err_terminal, &err_terminal_}}) {
     if (!*terminal) continue;
     ::close((*terminal)->device);
-    terminals.emplace_back((*terminal)->controller, text);
+    *controller = (*terminal)->controller;
   }
+}
+
+StartedProgram::~StartedProgram() {
+  for (int controller : {out_terminal_, err_terminal_}) {
+    if (controller >= 0) ::close(controller);
+  }
+  if (pid_ < 0) return;
+  ::kill(-pid_, SIGKILL);
+  while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+ProgramRun StartedProgram::finish() {
+  ProgramRun run;
+  const bool out_on_terminal = out_terminal_ >= 0;
+  const bool err_on_terminal = err_terminal_ >= 0;
+  std::vector<std::pair<int, std::string*>> terminals;
+  if (out_on_terminal) terminals.emplace_back(std::exchange(out_terminal_, -1), &run.out);
+  if (err_on_terminal) terminals.emplace_back(std::exchange(err_terminal_, -1), &run.err);
   drain_terminals(std::move(terminals));
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
+  while (::waitpid(pid_, &status, 0) < 0) {
   }
+  pid_ = -1;
   run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (!out_terminal) run.out = read_file(out_path);
-  if (!err_terminal) run.err = read_file(err_path);
+  run.end_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  if (!out_on_terminal) run.out = read_file(capture_ / "out");
+  if (!err_on_terminal) run.err = read_file(capture_ / "err");
   return run;
+}
+
+ProgramRun run_program(const std::vector<std::string>& argv, const ProgramOptions& options) {
+  return StartedProgram(argv, options).finish();
 }
 
 fs::path source_dir() { return QUARNEL_SOURCE_DIR; }

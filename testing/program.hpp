@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -12,6 +14,7 @@ namespace quarnel_testing {
 
 struct ProgramRun {
   int exit_status = -1;  // the exit code, or 128 + signal number
+  int end_signal = 0;    // the signal that ended it; 0 when it exited
   std::string out;
   std::string err;
 };
@@ -26,21 +29,6 @@ struct ProgramOptions {
   bool stderr_is_terminal = false;
 };
 
-// Runs `argv` (argv[0] looked up on the PATH of the child's environment) to the end
-// with standard input empty.
-ProgramRun run_program(const std::vector<std::string>& argv, const ProgramOptions& options = {});
-
-// The built quarnel-circuit-runner, and a run of it with NO_COLOR=1.
-std::filesystem::path runner_binary();
-ProgramRun run_runner(const std::vector<std::string>& args, ProgramOptions options = {});
-
-std::filesystem::path source_dir();
-// toolchain/bin (our stand-ins) and toolchain/node_modules/.bin (the pinned npm programs).
-std::filesystem::path toolchain_bin_dir();
-std::filesystem::path node_bin_dir();
-// A PATH with the toolchain directories first, then the test's own PATH.
-std::string toolchain_path();
-
 // A fresh directory removed with everything in it when the object goes.
 class TempDir {
  public:
@@ -54,6 +42,44 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// `argv` (argv[0] looked up on the PATH of the child's environment) started with
+// standard input empty, as a shell starts a job: in a process group of its own (whose
+// id is its pid), the job-control signals at their defaults and none blocked, so that
+// a test can signal it or its group as a supervisor or a terminal would.
+class StartedProgram {
+ public:
+  StartedProgram(const std::vector<std::string>& argv, const ProgramOptions& options);
+  ~StartedProgram();  // kills the group of a program that was not waited for
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Reads what the program writes to a terminal, and waits for it to end.
+  ProgramRun finish();
+
+ private:
+  TempDir capture_;
+  pid_t pid_ = -1;
+  // The test's ends of the pseudo-terminals that the program writes to, read from in
+  // `finish` only: a program that fills one before then waits.
+  int out_terminal_ = -1;
+  int err_terminal_ = -1;
+};
+
+// Runs `argv` to the end, started as above.
+ProgramRun run_program(const std::vector<std::string>& argv, const ProgramOptions& options = {});
+
+// The built quarnel-circuit-runner, and a run of it with NO_COLOR=1.
+std::filesystem::path runner_binary();
+ProgramRun run_runner(const std::vector<std::string>& args, ProgramOptions options = {});
+
+std::filesystem::path source_dir();
+// toolchain/bin (our stand-ins) and toolchain/node_modules/.bin (the pinned npm programs).
+std::filesystem::path toolchain_bin_dir();
+std::filesystem::path node_bin_dir();
+// A PATH with the toolchain directories first, then the test's own PATH.
+std::string toolchain_path();
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& content);
