@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "circuit-runner/commands/signal_forwarding.hpp"
+
 extern char** environ;
 
 namespace quarnel_circuit_runner::commands {
@@ -115,9 +117,11 @@ std::vector<char*> pointers_to(std::span<const std::string> texts) {
   return pointers;
 }
 
-// Prepares descriptors, working directory and signals of the child. The child gets
-// SIGPIPE back at its default even though this process ignores it, as programs
-// such as `tar` and `head` expect.
+// Prepares descriptors, working directory, process group and signals of the child.
+// The child leads a process group of its own, so that a signal passed on reaches every
+// program it starts. It starts with no signal blocked, though this process holds some
+// back while starting it, and with SIGPIPE at its default even though this process
+// ignores it, as programs such as `tar` and `head` expect.
 Result<void> prepare_spawn(SpawnSetup& setup, const ChildProcess& child, int input, int output, int error) {
   posix_spawn_file_actions_t* actions = setup.actions();
   const std::array<std::pair<int, int>, 3> redirections{
@@ -138,7 +142,8 @@ Result<void> prepare_spawn(SpawnSetup& setup, const ChildProcess& child, int inp
   posix_spawnattr_t* attributes = setup.attributes();
   ::posix_spawnattr_setsigdefault(attributes, &default_signals);
   ::posix_spawnattr_setsigmask(attributes, &no_signals);
-  ::posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  ::posix_spawnattr_setpgroup(attributes, 0);
+  ::posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   return {};
 }
 
@@ -168,11 +173,27 @@ Result<void> drain_together(int out_pipe, int err_pipe, std::string& out, std::s
   return {};
 }
 
-Result<int> wait_for(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return os_error(errno);
+// Waits for the child to end and reaps it. Forwarding stops in between, while the
+// ended child still holds its pid, the id of its group, so that no signal can go to
+// another process that took it. A killed run then ends by the signal it was sent,
+// doing and writing nothing more.
+Result<int> wait_for(pid_t pid, SignalForwarding& forwarding) {
+  siginfo_t ended{};
+  int wait_failure = 0;
+  while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0) {
+    if (errno != EINTR) {
+      wait_failure = errno;
+      break;
+    }
   }
+  const int ending_signal = forwarding.stop();
+  int status = 0;
+  if (wait_failure == 0) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (ending_signal != 0) end_by_signal(ending_signal);
+  if (wait_failure != 0) return os_error(wait_failure);
   return status;
 }
 
@@ -206,6 +227,7 @@ Result<FinishedProcess> run_to_completion(const ChildProcess& child) {
 
   std::vector<char*> argv_pointers = pointers_to(argv);
   std::vector<char*> environment_pointers = pointers_to(environment);
+  SignalForwarding forwarding;
   pid_t pid = 0;
   // posix_spawnp reports the child's own failure to start (missing program or
   // working directory, no permission) as its result.
@@ -213,6 +235,7 @@ Result<FinishedProcess> run_to_completion(const ChildProcess& child) {
       ::posix_spawnp(&pid, argv[0].c_str(), setup.actions(), setup.attributes(), argv_pointers.data(),
                      changes_environment ? environment_pointers.data() : environ);
   if (start_failure != 0) return os_error(start_failure);
+  forwarding.forward_to(pid);
 
   // Only the child may hold the write ends now, or the pipes would never reach their end.
   out_pipe->write_end.close();
@@ -225,7 +248,7 @@ Result<FinishedProcess> run_to_completion(const ChildProcess& child) {
   // than block forever, so the wait below always returns.
   out_pipe->read_end.close();
   err_pipe->read_end.close();
-  auto status = wait_for(pid);
+  auto status = wait_for(pid, forwarding);
   if (!drained) return std::unexpected(std::move(drained.error()));
   if (!status) return std::unexpected(std::move(status.error()));
   finished.succeeded = WIFEXITED(*status) && WEXITSTATUS(*status) == 0;

@@ -36,7 +36,10 @@ struct FinishedProcess {
 // Starts the child with standard input on /dev/null, captures standard output and
 // standard error whole (drained together, so a child filling one pipe never stalls)
 // and waits for it to end. The error is the operating-system error with which the
-// child could not be started, or the capture broke off.
+// child could not be started, or the capture broke off. While the child runs, the
+// signals that end or stop a job are passed on to it and to every program it started
+// (signal_forwarding.hpp); when one ended the run, this process ends by it as soon as
+// the child has ended, and the call does not return.
 quarnel_common::Result<FinishedProcess> run_to_completion(const ChildProcess& child);
 
 }  // namespace quarnel_circuit_runner::commands

@@ -1,8 +1,13 @@
 #include "circuit-runner/commands/process.hpp"
 
 #include <signal.h>
+#include <string.h>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
 
 #include "testing/program.hpp"
 
@@ -43,6 +48,56 @@ TEST(RunToCompletion, ChildGetsTheDefaultSigpipe) {
   ASSERT_TRUE(finished) << finished.error().report();
   EXPECT_EQ(finished->out, "y\n");
   EXPECT_EQ(finished->err, "");
+}
+
+// The bits of the "<field>:" line of a /proc/<pid>/status text, bit n - 1 for signal n.
+std::uint64_t signal_bits(const std::string& status, const std::string& field) {
+  const std::size_t line = status.find("\n" + field + ":");
+  if (line == std::string::npos) return ~std::uint64_t{0};
+  return std::stoull(status.substr(line + field.size() + 2), nullptr, 16);
+}
+
+bool has_bit(std::uint64_t bits, int signal) { return (bits >> (signal - 1)) & 1; }
+
+// The child starts with no signal blocked, though this process holds some back while
+// starting it, and ignores only what this process was started ignoring (as under
+// `nohup`). Afterwards this process handles every signal as it did before.
+TEST(RunToCompletion, SignalsOfTheChildAndAfterIt) {
+  const std::array<int, 4> by_default{SIGINT, SIGQUIT, SIGTERM, SIGTSTP};
+  std::array<struct sigaction, 5> previous{};
+  struct sigaction handling {};
+  handling.sa_handler = SIG_DFL;
+  for (std::size_t i = 0; i < by_default.size(); ++i) ::sigaction(by_default[i], &handling, &previous[i]);
+  handling.sa_handler = SIG_IGN;
+  ::sigaction(SIGHUP, &handling, &previous[4]);
+  sigset_t ours;
+  sigemptyset(&ours);
+  for (int signal : by_default) sigaddset(&ours, signal);
+  sigaddset(&ours, SIGHUP);
+  sigset_t previous_mask;
+  ::sigprocmask(SIG_UNBLOCK, &ours, &previous_mask);
+
+  const std::string args[] = {"/proc/self/status"};
+  const auto finished = run_to_completion(ChildProcess{"cat", args, std::nullopt, {}});
+
+  sigset_t mask_after;
+  ::sigprocmask(SIG_BLOCK, nullptr, &mask_after);
+  std::array<struct sigaction, 5> after{};
+  for (std::size_t i = 0; i < by_default.size(); ++i) ::sigaction(by_default[i], &previous[i], &after[i]);
+  ::sigaction(SIGHUP, &previous[4], &after[4]);
+  ::sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+
+  ASSERT_TRUE(finished) << finished.error().report();
+  EXPECT_EQ(signal_bits(finished->out, "SigBlk"), 0u) << finished->out;
+  const std::uint64_t ignored = signal_bits(finished->out, "SigIgn");
+  EXPECT_TRUE(has_bit(ignored, SIGHUP)) << finished->out;
+  for (std::size_t i = 0; i < by_default.size(); ++i) {
+    EXPECT_FALSE(has_bit(ignored, by_default[i])) << ::strsignal(by_default[i]) << " in the child";
+    EXPECT_TRUE(after[i].sa_handler == SIG_DFL) << ::strsignal(by_default[i]) << " afterwards";
+    EXPECT_FALSE(sigismember(&mask_after, by_default[i])) << ::strsignal(by_default[i]) << " afterwards";
+  }
+  EXPECT_TRUE(after[4].sa_handler == SIG_IGN);
+  EXPECT_FALSE(sigismember(&mask_after, SIGHUP));
 }
 
 TEST(RunToCompletion, StandardInputIsEmpty) {
