@@ -12,7 +12,7 @@ run: build
 
 build:
 	scripts/install-deps
-	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DQUARNEL_BUILD_TESTS=OFF
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DQUARNEL_BUILD_TESTS=OFF -DQUARNEL_STATIC=ON
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 build-test:
@@ -25,7 +25,7 @@ test: build-test
 
 bench:
 	scripts/install-deps --test
-	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQUARNEL_BUILD_TESTS=OFF -DQUARNEL_BUILD_BENCHMARKS=ON
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQUARNEL_BUILD_TESTS=OFF -DQUARNEL_BUILD_BENCHMARKS=ON -DQUARNEL_STATIC=ON
 	cmake --build build/bench -j $(JOBS)
 
 clean:

@@ -2,7 +2,7 @@
 # Times a whole `quarnel-circuit-runner verify --backend arkworks` process against
 # `snarkjs groth16 verify` on the same key, proof and public inputs (the snarkjs
 # fixtures of verifier/testdata, four public inputs), in one hyperfine run.
-# Targets: the in-process verify under 10 ms median and at least 50 times faster than
+# Targets: the in-process verify under 10 ms median and at least 150 times faster than
 # snarkjs.
 #   bench/verify.sh [path/to/quarnel-circuit-runner]
 set -euo pipefail
@@ -24,7 +24,7 @@ fi
 if [ ! -x "$snarkjs" ]; then "$root_dir/scripts/install-deps" --test; fi
 if [ -z "${1:-}" ]; then
   cmake -S "$root_dir" -B "$root_dir/build/bench" -DCMAKE_BUILD_TYPE=Release -DQUARNEL_BUILD_TESTS=OFF \
-    -DQUARNEL_BUILD_BENCHMARKS=ON >/dev/null
+    -DQUARNEL_BUILD_BENCHMARKS=ON -DQUARNEL_STATIC=ON >/dev/null
   cmake --build "$root_dir/build/bench" -j 4 --target quarnel-circuit-runner >/dev/null
 fi
 
@@ -47,7 +47,7 @@ awk -F, '
   NR == 3 { theirs = $4; name_theirs = $1 }
   END {
     ratio = theirs / ours
-    printf "%s: %.2f ms median; %s: %.1f ms median; %.0fx faster (targets: under 10 ms, at least 50x)\n",
+    printf "%s: %.2f ms median; %s: %.1f ms median; %.0fx faster (targets: under 10 ms, at least 150x)\n",
            name_ours, ours * 1000, name_theirs, theirs * 1000, ratio
-    exit (ours < 0.010 && ratio >= 50) ? 0 : 1
+    exit (ours < 0.010 && ratio >= 150) ? 0 : 1
   }' "$work/times.csv"
