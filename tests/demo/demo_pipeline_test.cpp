@@ -1,6 +1,7 @@
 // The README's main command, step by step through the built binary, on a scratch
-// copy of the demonstration circuit: each step's files and result event, and the
-// proof checked once more by the real snarkjs.
+// copy of the demonstration circuit: each step's files and result event (the key
+// steps of a first run and of a second one), and the proof checked once more by the
+// real snarkjs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -81,10 +82,21 @@ TEST_F(DemoPipeline, EveryStepFromSampleInputToAPackagedRelease) {
   EXPECT_TRUE(fs::is_regular_file(artifacts() / "circuits/main/main_c.r1cs"));
   EXPECT_TRUE(fs::is_regular_file(artifacts() / "circuits/main/main_c_cpp/main_c"));
 
-  EXPECT_EQ(step({"setup", "--ptau", ptau().string()}), "setup_proving_key=" + art +
-                                                             "/proving/main_final.zkey setup_verifying_key=" + art +
-                                                             "/verifying/verification_key.json");
+  // A first run makes the keys of the circuit it has just compiled without compiling it again.
+  EXPECT_EQ(step({"generate-key", "--ptau", ptau().string()}),
+            "generate_key_proving_key=" + art + "/proving/main_final.zkey generate_key_verifying_key=" + art +
+                "/verifying/verification_key.json");
   EXPECT_FALSE(fs::exists(artifacts() / "proving/main_0000.zkey"));
+  // A second run's setup finds all of it and runs nothing.
+  ProgramRun setup = quarnel_testing::run_runner({"setup", "--ptau", ptau().string()}, options());
+  EXPECT_EQ(setup.exit_status, 0) << setup.out << setup.err;
+  EXPECT_EQ(event_fields(setup.out),
+            (std::vector<std::string>{"setup_status=\"skipped\" proving_key=" + art +
+                                          "/proving/main_final.zkey verification_key=" + art +
+                                          "/verifying/verification_key.json circuit_dir=" + art +
+                                          "/circuits/main reason=\"artifacts already exist\"",
+                                      "setup_proving_key=" + art + "/proving/main_final.zkey setup_verifying_key=" +
+                                          art + "/verifying/verification_key.json"}));
 
   const fs::path witness = workspace() / "outputs/main/witness.wtns";
   EXPECT_EQ(step({"witness"}), "witness generated witness=" + witness.string());
