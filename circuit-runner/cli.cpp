@@ -273,12 +273,12 @@ class LevelValues {
   }
   std::optional<std::string> optional_text(std::string_view name) const { return given(name); }
   bool flag(std::string_view name) const { return count(app_, name) > 0; }
-  template <class Enum>
-  Enum choice(std::string_view name) const {
-    const OptionSpec& option = spec(name);
-    const std::string value = given(name).value_or(std::string(option.default_value));
-    auto found = std::ranges::find(option.possible_values, std::string_view(value), &PossibleValue::name);
-    return static_cast<Enum>(found - option.possible_values.begin());
+  // The enumerator named by the checked value, or the first one when none was given.
+  template <class Enum, std::size_t count>
+  Enum choice(std::string_view name, const EnumValue<Enum> (&rows)[count]) const {
+    const std::optional<std::string> value = given(name);
+    if (!value) return rows[0].value;
+    return std::ranges::find(rows, std::string_view(*value), &EnumValue<Enum>::name)->value;
   }
 
  private:
@@ -293,8 +293,7 @@ class LevelValues {
 };
 
 CommandKind read_command(std::string_view name, const LevelValues& values) {
-  using commands::WitnessBackend;
-  if (name == "sample-input") return SampleInput{values.choice<InputBackend>("--backend")};
+  if (name == "sample-input") return SampleInput{values.choice("--backend", input_backend_values)};
   if (name == "check") return Check{};
   if (name == "compile") return Compile{values.optional_path("--output")};
   if (name == "prove") {
@@ -302,14 +301,14 @@ CommandKind read_command(std::string_view name, const LevelValues& values) {
   }
   if (name == "verify") {
     return Verify{values.optional_path("--verification-key"), values.optional_path("--public"),
-                  values.optional_path("--proof"), values.choice<VerifyBackend>("--backend")};
+                  values.optional_path("--proof"), values.choice("--backend", verify_backend_values)};
   }
   if (name == "setup") {
     return Setup{values.optional_path("--ptau"), values.optional_text("--contributor"), values.flag("--force")};
   }
   if (name == "witness") {
     return Witness{values.optional_path("--input"), values.optional_path("--output"),
-                   values.choice<WitnessBackend>("--backend")};
+                   values.choice("--backend", commands::witness_backend_values)};
   }
   if (name == "generate-key") return GenerateKey{values.optional_path("--ptau"), values.optional_text("--contributor")};
   if (name == "package-circuit") {

@@ -1,17 +1,21 @@
 #include "circuit-runner/command_table.hpp"
 
 #include <algorithm>
+#include <array>
+
+#include "circuit-runner/backends.hpp"
 
 namespace quarnel_circuit_runner {
 
 namespace {
 
-constexpr PossibleValue input_backends[] = {{"rust", ""}, {"python", ""}};
-constexpr PossibleValue verify_backends[] = {{"rapidsnark", ""}, {"arkworks", ""}};
-constexpr PossibleValue witness_backends[] = {
-    {"cpp", "Use the compiled C++ binary (faster, requires `make` during compile)"},
-    {"node", "Use Node.js with the WASM module"},
-};
+// The names and help texts of an enumeration's rows, in their order.
+template <const auto& rows>
+constexpr auto possible_values = [] {
+  std::array<PossibleValue, std::size(rows)> values;
+  std::ranges::transform(rows, values.begin(), [](const auto& row) { return PossibleValue{row.name, row.help}; });
+  return values;
+}();
 
 constexpr OptionSpec top_level[] = {
     {"--workspace", ValueKind::path, "PATH", "Circom workspace directory (default `target/circuit/sample`)",
@@ -23,10 +27,11 @@ constexpr OptionSpec top_level[] = {
     {"--dry-run", ValueKind::flag, "", "Print commands without executing", ""},
 };
 
-// Each enumerated option's default is the name of its first value, so it always
+// Each enumerated option's default is the name of its first row, so it always
 // parses back to the first enumerator.
 constexpr OptionSpec sample_input_options[] = {
-    {"--backend", ValueKind::choice, "BACKEND", "", input_backends[0].name, input_backends},
+    {"--backend", ValueKind::choice, "BACKEND", "", input_backend_values[0].name,
+     possible_values<input_backend_values>},
 };
 
 constexpr OptionSpec compile_options[] = {
@@ -43,7 +48,8 @@ constexpr OptionSpec verify_options[] = {
     {"--verification-key", ValueKind::path, "VERIFICATION_KEY", "", ""},
     {"--public", ValueKind::path, "PUBLIC", "", ""},
     {"--proof", ValueKind::path, "PROOF", "", ""},
-    {"--backend", ValueKind::choice, "BACKEND", "", verify_backends[0].name, verify_backends},
+    {"--backend", ValueKind::choice, "BACKEND", "", verify_backend_values[0].name,
+     possible_values<verify_backend_values>},
 };
 
 constexpr OptionSpec setup_options[] = {
@@ -56,7 +62,7 @@ constexpr OptionSpec witness_options[] = {
     {"--input", ValueKind::path, "PATH", "", ""},
     {"--output", ValueKind::path, "PATH", "", ""},
     {"--backend", ValueKind::choice, "BACKEND", "Witness generation backend: cpp (default) or node",
-     witness_backends[0].name, witness_backends},
+     commands::witness_backend_values[0].name, possible_values<commands::witness_backend_values>},
 };
 
 constexpr OptionSpec generate_key_options[] = {
@@ -88,10 +94,6 @@ constexpr SubcommandSpec subcommands[] = {
 };
 
 }  // namespace
-
-std::span<const PossibleValue> input_backend_values() { return input_backends; }
-std::span<const PossibleValue> verify_backend_values() { return verify_backends; }
-std::span<const PossibleValue> witness_backend_values() { return witness_backends; }
 
 std::span<const OptionSpec> top_level_options() { return top_level; }
 std::span<const SubcommandSpec> subcommand_specs() { return subcommands; }

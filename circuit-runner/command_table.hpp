@@ -20,7 +20,7 @@ enum class ValueKind {
   choice,  // valid UTF-8 naming exactly one of the possible values
 };
 
-// One value of an enumerated option; its position is the enumerator's index.
+// One value of an enumerated option, as listed in help and errors.
 struct PossibleValue {
   std::string_view name;
   std::string_view help;  // empty: none
@@ -40,11 +40,6 @@ struct SubcommandSpec {
   std::string_view about;
   std::span<const OptionSpec> options;
 };
-
-// The possible values of the three enumerations, in the order of their enumerators.
-std::span<const PossibleValue> input_backend_values();
-std::span<const PossibleValue> verify_backend_values();
-std::span<const PossibleValue> witness_backend_values();
 
 // The four options that stand before the subcommand.
 std::span<const OptionSpec> top_level_options();
