@@ -4,7 +4,6 @@
 #include <cctype>
 #include <vector>
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -15,21 +14,45 @@
 #include "common/text_forms.hpp"
 #include "common/utf8.hpp"
 
+// The arguments are read in one pass from left to right, the command table saying
+// what each one can be at the level where it stands: the program's options, then one
+// subcommand's. The pass records what it reads and stops at the first argument that
+// is wrong where it stands. What it read is then answered in this order: help or the
+// version asked for before that point; at the program's level, then at the
+// subcommand's, an option given twice and then a value that does not fit its option,
+// each in the order of the table; the argument that stopped the pass; a missing
+// subcommand; the answer of `help`; the parsed command line.
 namespace quarnel_circuit_runner {
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using Rejection = std::unexpected<ParserExit>;
+// What one level of the command line received.
+struct Level {
+  std::string_view subcommand;  // empty: the program's own level
+  std::span<const OptionSpec> options;
+  std::vector<std::vector<std::string>> values;  // per option in table order, each use ("" for a flag)
+  bool summary_help = false;                     // -h
+  bool full_help = false;                        // --help
+};
 
-// `subcommand` names the level where parsing stopped (empty: the program), whose usage
-// the message shows.
-Rejection reject(std::string_view message, std::string_view subcommand) {
-  return std::unexpected(ParserExit{usage_error(message, subcommand), ParserExit::Stream::err, 2});
+Level level_of(std::string_view subcommand, std::span<const OptionSpec> options) {
+  return Level{subcommand, options, std::vector<std::vector<std::string>>(options.size())};
 }
 
-Rejection show(std::string text) { return std::unexpected(ParserExit{std::move(text), ParserExit::Stream::out, 0}); }
+// What the pass read, up to the argument that stopped it.
+struct Reading {
+  Level program = level_of("", top_level_options());
+  std::optional<Level> command;  // the subcommand's level, `help` included
+  bool version = false;
+  std::optional<std::string> topic;  // the one argument of `help`
+  std::optional<ParserExit> stopped;
+};
+
+ParserExit usage_fault(std::string_view message, std::string_view subcommand) {
+  return ParserExit{usage_error(message, subcommand), ParserExit::Stream::err, 2};
+}
 
 // A name or value quoted in a message, in the style of its role there.
 std::string quoted(std::string_view text, TextStyle style) { return fmt::format("'{}'", styled(style, text)); }
@@ -49,170 +72,153 @@ std::string value_required(const OptionSpec& option) {
                      quoted(option_label(option), TextStyle::invalid));
 }
 
-bool looks_like_option(std::string_view argument) { return argument.size() > 1 && argument.front() == '-'; }
-
-bool is_utf8(std::string_view text) {
-  std::size_t invalid_length = 0;
-  return quarnel_common::utf8::valid_prefix_length(text, invalid_length) == text.size();
+std::string unexpected_value(std::string_view value, std::string_view flag) {
+  return fmt::format("unexpected value {} for {} found; no more were expected", quoted_offender(value),
+                     quoted(flag, TextStyle::literal));
 }
-
-// The arguments as CLI11 is to see them, and the report of the argument where they
-// were cut off when CLI11 would not give it by itself.
-struct PreparedArguments {
-  std::vector<std::string> args;
-  std::optional<Rejection> stopped;
-};
-
-bool is_help_or_version(std::string_view argument, bool at_top) {
-  return argument == "-h" || argument == "--help" || (at_top && (argument == "-V" || argument == "--version"));
-}
-
-// CLI11 reads "--name=" as "--name" followed by the next argument, takes the next
-// argument as a value even when it looks like an option, and after a subcommand reads
-// "--" and "++" as markers that hand the rest back to the program's level. So every
-// option is split here into its name and its value: a value written after "=" is
-// taken as it stands (empty included), one given as the next argument only when it
-// does not look like an option. The arguments are cut off after the first one that is
-// wrong where it stands, so that the report names the first fault, as it would read
-// from left to right.
-PreparedArguments prepare_arguments(std::span<const std::string> args) {
-  PreparedArguments prepared;
-  std::vector<std::string>& kept = prepared.args;
-  std::span<const OptionSpec> level = top_level_options();
-  std::string_view subcommand;
-  bool at_top = true;
-  bool topic_given = false;  // the one argument of `help`
-  auto stop = [&](const std::string& message) {
-    prepared.stopped = reject(message, subcommand);
-    return prepared;
-  };
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& argument = args[i];
-    const std::size_t equals = argument.find('=');
-    const std::string_view name = std::string_view(argument).substr(0, equals);
-    const OptionSpec* option = argument.starts_with("--") ? find_option(level, name) : nullptr;
-    // The long forms of help and version are flags too; "-h=x" stays a request for help.
-    const bool flag = option != nullptr ? option->kind == ValueKind::flag
-                                        : name.starts_with("--") && is_help_or_version(name, at_top);
-    if (flag && equals != std::string::npos) {
-      return stop(fmt::format("unexpected value {} for {} found; no more were expected",
-                              quoted_offender(argument.substr(equals + 1)), quoted(name, TextStyle::literal)));
-    }
-    if (option != nullptr && option->kind == ValueKind::flag) {
-      kept.push_back(argument);
-    } else if (option != nullptr) {
-      std::string value;
-      if (equals != std::string::npos) {
-        value = argument.substr(equals + 1);
-      } else if (i + 1 < args.size() && !looks_like_option(args[i + 1])) {
-        value = args[++i];
-      } else {
-        return stop(value_required(*option));
-      }
-      kept.emplace_back(option->name);
-      kept.push_back(std::move(value));
-    } else if (is_help_or_version(argument, at_top)) {
-      kept.push_back(argument);
-    } else if (at_top && !argument.starts_with('-')) {
-      kept.push_back(argument);
-      const SubcommandSpec* spec = find_subcommand(argument);
-      // An unknown subcommand is reported by its name; nothing after it matters.
-      if (spec == nullptr && argument != help_subcommand_name) return prepared;
-      at_top = false;
-      level = spec != nullptr ? spec->options : std::span<const OptionSpec>{};
-      subcommand = argument;
-    } else if (!at_top && argument == "--" && i + 1 == args.size()) {
-      // A final "--" ends the options with nothing after it.
-    } else if (!at_top && (argument == "--" || argument == "++")) {
-      // Nothing positional is declared, so whatever follows "--" is unexpected.
-      const std::string& unexpected = argument == "++" ? argument : args[i + 1];
-      return stop(fmt::format("unexpected argument {} found", quoted_offender(unexpected)));
-    } else if (subcommand == help_subcommand_name && !topic_given && !argument.starts_with('-')) {
-      topic_given = true;
-      kept.push_back(argument);
-    } else {
-      // Unexpected here; CLI11 collects it and the report names it.
-      kept.push_back(argument);
-      return prepared;
-    }
-  }
-  return prepared;
-}
-
-void declare_options(CLI::App& app, std::span<const OptionSpec> options) {
-  for (const OptionSpec& option : options) {
-    const std::string name(option.name);
-    CLI::Option* declared = option.kind == ValueKind::flag ? app.add_flag(name) : app.add_option(name);
-    // Every occurrence is kept so that a repeated option can be reported by its name.
-    declared->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  }
-  app.add_flag("-h")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_flag("--help")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-}
-
-// Unknown arguments are collected rather than thrown, so that the report can tell an
-// unknown subcommand from an unknown option and name the level.
-void declare_command_table(CLI::App& app) {
-  app.set_help_flag();
-  app.allow_extras();
-  app.require_subcommand(0, 1);
-  declare_options(app, top_level_options());
-  app.add_flag("-V,--version")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  for (const SubcommandSpec& spec : subcommand_specs()) {
-    declare_options(*app.add_subcommand(std::string(spec.name), std::string(spec.about)), spec.options);
-  }
-  CLI::App* help = app.add_subcommand(std::string(help_subcommand_name), std::string(help_subcommand_about));
-  declare_options(*help, {});
-  help->add_option("command");
-}
-
-std::size_t count(const CLI::App& app, std::string_view name) { return app.get_option(std::string(name))->count(); }
 
 std::string unexpected_argument(std::string_view argument) {
-  // An unknown "--name=value" is reported by its name.
-  if (argument.starts_with("--")) argument = argument.substr(0, argument.find('='));
   return fmt::format("unexpected argument {} found", quoted_offender(argument));
 }
 
-// Help and version, asked for anywhere they are declared.
-std::optional<ParserExit> requested_text(const CLI::App& app, const CLI::App* selected, const SubcommandSpec* spec) {
-  if (count(app, "-h") > 0 || count(app, "--help") > 0) return ParserExit{program_help(), ParserExit::Stream::out, 0};
-  if (count(app, "--version") > 0) {
-    return ParserExit{fmt::format("{} {}\n", program_name, program_version), ParserExit::Stream::out, 0};
-  }
-  if (selected == nullptr) return std::nullopt;
-  const bool summary = count(*selected, "-h") > 0;
-  if (!summary && count(*selected, "--help") == 0) return std::nullopt;
-  std::string text = spec != nullptr ? subcommand_help(*spec, summary ? HelpDepth::summary : HelpDepth::full)
-                                     : help_subcommand_help();
-  return ParserExit{std::move(text), ParserExit::Stream::out, 0};
+std::string unrecognized_subcommand(std::string_view name) {
+  return fmt::format("unrecognized subcommand {}", quoted_offender(name));
 }
 
-std::optional<Rejection> check_arguments(const CLI::App& app, const CLI::App* selected) {
-  const std::vector<std::string> top_extras = app.remaining();
-  if (!top_extras.empty()) {
-    const std::string& first = top_extras.front();
-    if (first.starts_with('-')) return reject(unexpected_argument(first), "");
-    return reject(fmt::format("unrecognized subcommand {}", quoted_offender(first)), "");
-  }
-  if (selected != nullptr) {
-    const std::vector<std::string> extras = selected->remaining();
-    if (!extras.empty()) return reject(unexpected_argument(extras.front()), selected->get_name());
-  }
-  return std::nullopt;
+bool looks_like_option(std::string_view argument) { return argument.size() > 1 && argument.front() == '-'; }
+
+// Option names never start with '-', '!', a blank or a line break, nor a short one
+// with a digit: "-", "-1" and "---" name no option, and `help` takes them as its topic.
+bool can_name_an_option(std::string_view argument) {
+  auto can_start_a_name = [](char c) { return c != '-' && c != '!' && c != ' ' && c != '\n'; };
+  if (argument.starts_with("--")) return argument.size() > 2 && can_start_a_name(argument[2]);
+  return argument.size() > 1 && can_start_a_name(argument[1]) &&
+         std::isdigit(static_cast<unsigned char>(argument[1])) == 0;
 }
 
-std::optional<Rejection> check_repeats(const CLI::App& app, std::span<const OptionSpec> options,
-                                       std::string_view subcommand) {
-  for (const OptionSpec& option : options) {
-    if (count(app, option.name) > 1) {
-      return reject(fmt::format("the argument {} cannot be used multiple times",
-                                quoted(option_label(option), TextStyle::invalid)),
-                    subcommand);
+class ArgumentPass {
+ public:
+  explicit ArgumentPass(std::span<const std::string> args) : args_(args) {}
+
+  Reading read() && {
+    while (next_ < args_.size() && !reading_.stopped) read_argument(args_[next_++]);
+    return std::move(reading_);
+  }
+
+ private:
+  bool before_subcommand() const { return !reading_.command; }
+  bool awaiting_topic() const {
+    return reading_.command && reading_.command->subcommand == help_subcommand_name && !reading_.topic;
+  }
+  Level& level() { return reading_.command ? *reading_.command : reading_.program; }
+
+  void stop(std::string_view message) { reading_.stopped = usage_fault(message, level().subcommand); }
+
+  void read_argument(const std::string& argument) {
+    if (!before_subcommand() && (argument == "--" || argument == "++")) return read_marker(argument);
+    if (!argument.starts_with('-')) return read_word(argument);
+    // Such a topic is no subcommand's name.
+    if (awaiting_topic() && !can_name_an_option(argument)) return stop(unrecognized_subcommand(argument));
+    if (argument.starts_with("--") && argument.size() > 2) return read_long_option(argument);
+    read_short_options(argument);
+  }
+
+  // "--name" or "--name=value".
+  void read_long_option(std::string_view argument) {
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
+    std::optional<std::string> attached;
+    if (equals != std::string_view::npos) attached = std::string(argument.substr(equals + 1));
+
+    const auto& options = level().options;
+    if (const OptionSpec* option = find_option(options, name)) {
+      return read_option(*option, std::move(attached), level().values[option - options.data()]);
+    }
+    if (name == "--help" || (before_subcommand() && name == "--version")) {
+      if (attached) return stop(unexpected_value(*attached, name));
+      if (name == "--help") {
+        level().full_help = true;
+      } else {
+        reading_.version = true;
+      }
+      return;
+    }
+    stop(unexpected_argument(name));
+  }
+
+  // A value written after "=" is taken as it stands, empty included; one given as the
+  // next argument only when that does not look like an option.
+  void read_option(const OptionSpec& option, std::optional<std::string> attached, std::vector<std::string>& uses) {
+    if (option.kind == ValueKind::flag) {
+      if (attached) return stop(unexpected_value(*attached, option.name));
+      uses.emplace_back();
+    } else if (attached) {
+      uses.push_back(std::move(*attached));
+    } else if (next_ < args_.size() && !looks_like_option(args_[next_])) {
+      uses.push_back(args_[next_++]);
+    } else {
+      stop(value_required(option));
     }
   }
-  return std::nullopt;
-}
+
+  // "-h", and before the subcommand "-V". Run together ("-hV") they still ask for help
+  // or the version, letter by letter as far as the letters name one of them, but such
+  // an argument is not in the table and stops the pass.
+  void read_short_options(const std::string& argument) {
+    if (argument == "-h" || (before_subcommand() && argument == "-V")) {
+      ask_for(argument[1]);
+      return;
+    }
+    for (char letter : std::string_view(argument).substr(1)) {
+      if (!ask_for(letter)) break;
+    }
+    stop(unexpected_argument(argument));
+  }
+
+  bool ask_for(char letter) {
+    if (letter == 'h') {
+      level().summary_help = true;
+    } else if (letter == 'V' && before_subcommand()) {
+      reading_.version = true;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // A word is the subcommand, then the topic of `help`; nothing else is positional.
+  void read_word(const std::string& argument) {
+    if (before_subcommand()) return enter_subcommand(argument);
+    if (awaiting_topic()) {
+      reading_.topic = argument;
+      return;
+    }
+    stop(unexpected_argument(argument));
+  }
+
+  void enter_subcommand(std::string_view name) {
+    if (name == help_subcommand_name) {
+      reading_.command = level_of(help_subcommand_name, {});
+    } else if (const SubcommandSpec* spec = find_subcommand(name)) {
+      reading_.command = level_of(spec->name, spec->options);
+    } else {
+      stop(unrecognized_subcommand(name));
+    }
+  }
+
+  // After the subcommand, "--" would end the options and "++" hand the rest back to
+  // the program's level. Nothing positional is declared and the program's options
+  // stand before the subcommand, so a final "--" is let pass and anything else is
+  // unexpected: "++" itself, or what follows "--".
+  void read_marker(const std::string& marker) {
+    if (marker == "--" && next_ == args_.size()) return;
+    stop(unexpected_argument(marker == "++" ? marker : args_[next_]));
+  }
+
+  std::span<const std::string> args_;
+  std::size_t next_ = 0;
+  Reading reading_;
+};
 
 // What is wrong with the value given to `option`, if anything.
 std::optional<std::string> value_fault(const OptionSpec& option, const std::string& value) {
@@ -221,7 +227,7 @@ std::optional<std::string> value_fault(const OptionSpec& option, const std::stri
     if (!value.empty()) return std::nullopt;
     return value_required(option);
   }
-  if (!is_utf8(value)) {
+  if (!quarnel_common::utf8::is_valid(value)) {
     return fmt::format("invalid value {} for {}: not valid UTF-8", quoted_offender(value),
                        quoted(option_label(option), TextStyle::literal));
   }
@@ -244,78 +250,90 @@ std::optional<std::string> value_fault(const OptionSpec& option, const std::stri
                      quoted(option_label(option), TextStyle::literal), fmt::join(names, ", "), similar);
 }
 
-std::optional<Rejection> check_values(const CLI::App& app, std::span<const OptionSpec> options,
-                                      std::string_view subcommand) {
-  for (const OptionSpec& option : options) {
-    for (const std::string& value : app.get_option(std::string(option.name))->results()) {
-      if (auto fault = value_fault(option, value)) return reject(*fault, subcommand);
+// An option given twice, else a value that does not fit its option.
+std::optional<ParserExit> level_fault(const Level& level) {
+  for (std::size_t i = 0; i < level.options.size(); ++i) {
+    if (level.values[i].size() > 1) {
+      return usage_fault(fmt::format("the argument {} cannot be used multiple times",
+                                     quoted(option_label(level.options[i]), TextStyle::invalid)),
+                         level.subcommand);
+    }
+  }
+  for (std::size_t i = 0; i < level.options.size(); ++i) {
+    if (level.values[i].empty()) continue;
+    if (auto fault = value_fault(level.options[i], level.values[i].front())) {
+      return usage_fault(*fault, level.subcommand);
     }
   }
   return std::nullopt;
 }
 
-// The values of one level, read after they passed the checks above.
-class LevelValues {
- public:
-  LevelValues(const CLI::App& app, std::span<const OptionSpec> options) : app_(app), options_(options) {}
+// The value given to the option `name` of `level`, checked already.
+std::optional<std::string> given(const Level& level, std::string_view name) {
+  const OptionSpec* option = find_option(level.options, name);
+  if (option == nullptr) quarnel_common::internal_fault(fmt::format("option {} is not in the command table", name));
+  const std::vector<std::string>& uses = level.values[option - level.options.data()];
+  if (uses.empty()) return std::nullopt;
+  return uses.front();
+}
 
-  std::optional<std::string> given(std::string_view name) const {
-    const std::vector<std::string>& results = app_.get_option(std::string(name))->results();
-    if (results.empty()) return std::nullopt;
-    return results.front();
-  }
-  fs::path path(std::string_view name) const {
-    return given(name).value_or(std::string(spec(name).default_value));
-  }
-  std::optional<fs::path> optional_path(std::string_view name) const {
-    if (auto value = given(name)) return fs::path(*value);
-    return std::nullopt;
-  }
-  std::optional<std::string> optional_text(std::string_view name) const { return given(name); }
-  bool flag(std::string_view name) const { return count(app_, name) > 0; }
-  // The enumerator named by the checked value, or the first one when none was given.
-  template <class Enum, std::size_t count>
-  Enum choice(std::string_view name, const EnumValue<Enum> (&rows)[count]) const {
-    const std::optional<std::string> value = given(name);
-    if (!value) return rows[0].value;
-    return std::ranges::find(rows, std::string_view(*value), &EnumValue<Enum>::name)->value;
-  }
+fs::path path_or_default(const Level& level, std::string_view name) {
+  if (auto value = given(level, name)) return *value;
+  return std::string(find_option(level.options, name)->default_value);
+}
 
- private:
-  const OptionSpec& spec(std::string_view name) const {
-    const OptionSpec* option = find_option(options_, name);
-    if (option == nullptr) quarnel_common::internal_fault(fmt::format("option {} is not in the command table", name));
-    return *option;
-  }
+std::optional<fs::path> optional_path(const Level& level, std::string_view name) {
+  if (auto value = given(level, name)) return fs::path(*value);
+  return std::nullopt;
+}
 
-  const CLI::App& app_;
-  std::span<const OptionSpec> options_;
-};
+bool flag(const Level& level, std::string_view name) { return given(level, name).has_value(); }
 
-CommandKind read_command(std::string_view name, const LevelValues& values) {
-  if (name == "sample-input") return SampleInput{values.choice("--backend", input_backend_values)};
+// The enumerator named by the value given, or the first one when none was.
+template <class Enum, std::size_t count>
+Enum choice(const Level& level, std::string_view name, const EnumValue<Enum> (&rows)[count]) {
+  const std::optional<std::string> value = given(level, name);
+  if (!value) return rows[0].value;
+  return std::ranges::find(rows, std::string_view(*value), &EnumValue<Enum>::name)->value;
+}
+
+CommandKind read_command(const Level& level) {
+  const std::string_view name = level.subcommand;
+  if (name == "sample-input") return SampleInput{choice(level, "--backend", input_backend_values)};
   if (name == "check") return Check{};
-  if (name == "compile") return Compile{values.optional_path("--output")};
+  if (name == "compile") return Compile{optional_path(level, "--output")};
   if (name == "prove") {
-    return Prove{values.optional_path("--zkey"), values.optional_path("--witness"), values.optional_path("--output")};
+    return Prove{optional_path(level, "--zkey"), optional_path(level, "--witness"), optional_path(level, "--output")};
   }
   if (name == "verify") {
-    return Verify{values.optional_path("--verification-key"), values.optional_path("--public"),
-                  values.optional_path("--proof"), values.choice("--backend", verify_backend_values)};
+    return Verify{optional_path(level, "--verification-key"), optional_path(level, "--public"),
+                  optional_path(level, "--proof"), choice(level, "--backend", verify_backend_values)};
   }
   if (name == "setup") {
-    return Setup{values.optional_path("--ptau"), values.optional_text("--contributor"), values.flag("--force")};
+    return Setup{optional_path(level, "--ptau"), given(level, "--contributor"), flag(level, "--force")};
   }
   if (name == "witness") {
-    return Witness{values.optional_path("--input"), values.optional_path("--output"),
-                   values.choice("--backend", commands::witness_backend_values)};
+    return Witness{optional_path(level, "--input"), optional_path(level, "--output"),
+                   choice(level, "--backend", commands::witness_backend_values)};
   }
-  if (name == "generate-key") return GenerateKey{values.optional_path("--ptau"), values.optional_text("--contributor")};
+  if (name == "generate-key") return GenerateKey{optional_path(level, "--ptau"), given(level, "--contributor")};
   if (name == "package-circuit") {
-    return PackageCircuit{values.path("--output"), values.path("--version-file"),
-                          values.optional_text("--source-commit"), values.flag("--allow-dirty")};
+    return PackageCircuit{path_or_default(level, "--output"), path_or_default(level, "--version-file"),
+                          given(level, "--source-commit"), flag(level, "--allow-dirty")};
   }
   quarnel_common::internal_fault(fmt::format("subcommand {} has no reader", name));
+}
+
+std::unexpected<ParserExit> shown(std::string text) {
+  return std::unexpected(ParserExit{std::move(text), ParserExit::Stream::out, 0});
+}
+
+// Help asked for at the subcommand's level: `-h` the summary, `--help` the full help.
+std::optional<std::string> requested_help(const Level& command) {
+  if (!command.summary_help && !command.full_help) return std::nullopt;
+  if (command.subcommand == help_subcommand_name) return help_subcommand_help();
+  return subcommand_help(*find_subcommand(command.subcommand),
+                         command.summary_help ? HelpDepth::summary : HelpDepth::full);
 }
 
 std::string subcommand_list() {
@@ -326,58 +344,42 @@ std::string subcommand_list() {
 }
 
 // The `help` subcommand: the program's help, or the full help of the subcommand named.
-Rejection answer_help_subcommand(const CLI::App& help) {
-  const std::vector<std::string>& named = help.get_option("command")->results();
-  if (named.empty()) return show(program_help());
-  if (named.front() == help_subcommand_name) return show(help_subcommand_help());
-  const SubcommandSpec* spec = find_subcommand(named.front());
-  if (spec == nullptr) {
-    return reject(fmt::format("unrecognized subcommand {}", quoted_offender(named.front())), "help");
+std::unexpected<ParserExit> answer_help_subcommand(const std::optional<std::string>& topic) {
+  if (!topic) return shown(program_help());
+  if (*topic == help_subcommand_name) return shown(help_subcommand_help());
+  const SubcommandSpec* spec = find_subcommand(*topic);
+  if (spec == nullptr) return std::unexpected(usage_fault(unrecognized_subcommand(*topic), help_subcommand_name));
+  return shown(subcommand_help(*spec, HelpDepth::full));
+}
+
+std::expected<Cli, ParserExit> answer(const Reading& reading) {
+  if (reading.program.summary_help || reading.program.full_help) return shown(program_help());
+  if (reading.version) return shown(fmt::format("{} {}\n", program_name, program_version));
+  if (reading.command) {
+    if (auto help = requested_help(*reading.command)) return shown(std::move(*help));
   }
-  return show(subcommand_help(*spec, HelpDepth::full));
+  if (auto fault = level_fault(reading.program)) return std::unexpected(std::move(*fault));
+  if (reading.command) {
+    if (auto fault = level_fault(*reading.command)) return std::unexpected(std::move(*fault));
+  }
+  if (reading.stopped) return std::unexpected(*reading.stopped);
+  if (!reading.command) {
+    return std::unexpected(usage_fault(fmt::format("{} requires a subcommand but one was not provided\n  [subcommands: {}]",
+                                                   quoted(program_name, TextStyle::invalid), subcommand_list()),
+                                       ""));
+  }
+  if (reading.command->subcommand == help_subcommand_name) return answer_help_subcommand(reading.topic);
+
+  const Level& program = reading.program;
+  return Cli{path_or_default(program, "--workspace"), path_or_default(program, "--templates"),
+             path_or_default(program, "--artifacts"), flag(program, "--dry-run"), read_command(*reading.command)};
 }
 
 }  // namespace
 
 std::expected<Cli, ParserExit> parse_command_line(std::span<const std::string> args) {
   if (args.size() <= 1) return std::unexpected(ParserExit{program_help(), ParserExit::Stream::err, 2});
-
-  const PreparedArguments prepared = prepare_arguments(args.subspan(1));
-
-  CLI::App app{std::string(program_about), std::string(program_name)};
-  declare_command_table(app);
-  try {
-    app.parse(std::vector<std::string>(prepared.args.rbegin(), prepared.args.rend()));
-  } catch (const CLI::ParseError& error) {
-    return reject(error.what(), "");
-  }
-
-  const std::vector<CLI::App*> chosen = app.get_subcommands();
-  const CLI::App* selected = chosen.empty() ? nullptr : chosen.front();
-  const std::string subcommand = selected != nullptr ? selected->get_name() : "";
-  const SubcommandSpec* spec = find_subcommand(subcommand);
-  const std::span<const OptionSpec> options = spec != nullptr ? spec->options : std::span<const OptionSpec>{};
-
-  if (auto text = requested_text(app, selected, spec)) return std::unexpected(std::move(*text));
-  if (auto rejected = check_repeats(app, top_level_options(), "")) return *rejected;
-  if (auto rejected = check_values(app, top_level_options(), "")) return *rejected;
-  if (selected != nullptr) {
-    if (auto rejected = check_repeats(*selected, options, subcommand)) return *rejected;
-    if (auto rejected = check_values(*selected, options, subcommand)) return *rejected;
-  }
-  // The arguments end where the first unexpected one stands.
-  if (auto rejected = check_arguments(app, selected)) return *rejected;
-  if (prepared.stopped) return *prepared.stopped;
-  if (selected == nullptr) {
-    return reject(fmt::format("{} requires a subcommand but one was not provided\n  [subcommands: {}]",
-                              quoted(program_name, TextStyle::invalid), subcommand_list()),
-                  "");
-  }
-  if (spec == nullptr) return answer_help_subcommand(*selected);
-
-  const LevelValues top(app, top_level_options());
-  return Cli{top.path("--workspace"), top.path("--templates"), top.path("--artifacts"), top.flag("--dry-run"),
-             read_command(subcommand, LevelValues(*selected, options))};
+  return answer(ArgumentPass(args.subspan(1)).read());
 }
 
 }  // namespace quarnel_circuit_runner

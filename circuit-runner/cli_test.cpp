@@ -130,7 +130,7 @@ TEST(CommandLine, SetupAndGenerateKeyValues) {
   EXPECT_FALSE(keys.ptau);
 }
 
-// Values that CLI11 would otherwise read its own way arrive exactly as typed.
+// Values arrive exactly as typed, whatever they hold.
 TEST(CommandLine, ValuesArriveAsTyped) {
   EXPECT_EQ(parsed<SetupRecord>({"setup", "--contributor", "[a,b]"}).contributor,
             std::optional<std::string>("[a,b]"));
