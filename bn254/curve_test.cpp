@@ -5,18 +5,18 @@
 #include "bn254/g1.hpp"
 #include "bn254/g2.hpp"
 #include "bn254/scalar_multiplication.hpp"
-#include "bn254/test_support.hpp"
+#include "testing/bn254_reference.hpp"
 
 namespace quarnel_bn254 {
 namespace {
 
-using testing::fr_from_json;
-using testing::g1_from_json;
-using testing::g2_from_json;
-using testing::random_element;
-using testing::test_data;
+using quarnel_testing::bn254_test_data;
+using quarnel_testing::fr_from_json;
+using quarnel_testing::g1_from_json;
+using quarnel_testing::g2_from_json;
+using quarnel_testing::random_element;
 
-const nlohmann::json& vectors() { return test_data("vectors.json"); }
+const nlohmann::json& vectors() { return bn254_test_data("vectors.json"); }
 
 // The same checks for both groups, against the points @noble/curves computed.
 template <class Curve>
@@ -142,12 +142,12 @@ TEST(G2Subgroup, EveryPrimeOrderOfTheCofactorIsRefused) {
     cofactor *= order;
     const G2Affine point = g2_from_json(entry.at("point"));
     ASSERT_TRUE(point.is_on_curve()) << entry;
-    EXPECT_TRUE(scalar_mul(point, testing::to_limbs(order)).is_identity()) << entry;
+    EXPECT_TRUE(scalar_mul(point, quarnel_testing::to_limbs(order)).is_identity()) << entry;
     EXPECT_FALSE(scalar_mul(point, kScalarModulus).is_identity()) << entry;
     EXPECT_FALSE(is_in_prime_subgroup(point)) << entry;
   }
-  const mpz_class p = testing::to_mpz(kBaseModulus);
-  const mpz_class r = testing::to_mpz(kScalarModulus);
+  const mpz_class p = quarnel_testing::to_mpz(kBaseModulus);
+  const mpz_class r = quarnel_testing::to_mpz(kScalarModulus);
   EXPECT_EQ(cofactor, 2 * p - r);
 }
 

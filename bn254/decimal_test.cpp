@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "bn254/test_support.hpp"
+#include "testing/bn254_reference.hpp"
 
 namespace quarnel_bn254 {
 namespace {
 
-using testing::random_engine;
-using testing::to_mpz;
+using quarnel_testing::random_engine;
+using quarnel_testing::to_mpz;
 
 const mpz_class kP("21888242871839275222246405745257275088696311157297823662689037894645226208583");
 const mpz_class kR("21888242871839275222246405745257275088548364400416034343698204186575808495617");

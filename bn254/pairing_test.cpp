@@ -6,20 +6,20 @@
 #include <vector>
 
 #include "bn254/scalar_multiplication.hpp"
-#include "bn254/test_support.hpp"
+#include "testing/bn254_reference.hpp"
 
 namespace quarnel_bn254 {
 namespace {
 
-using testing::fq12_from_json;
-using testing::fr_from_json;
-using testing::g1_from_json;
-using testing::g2_from_json;
-using testing::power;
-using testing::random_element;
-using testing::random_fq12;
-using testing::test_data;
-using testing::to_mpz;
+using quarnel_testing::bn254_test_data;
+using quarnel_testing::fq12_from_json;
+using quarnel_testing::fr_from_json;
+using quarnel_testing::g1_from_json;
+using quarnel_testing::g2_from_json;
+using quarnel_testing::power;
+using quarnel_testing::random_element;
+using quarnel_testing::random_fq12;
+using quarnel_testing::to_mpz;
 
 const mpz_class kP = to_mpz(kBaseModulus);
 const mpz_class kR = to_mpz(kScalarModulus);
@@ -35,7 +35,7 @@ Fq12 checked_pairing(const G1Affine& p, const G2Affine& q) {
 }
 
 TEST(PairingKnownAnswers, MatchNobleAndMcl) {
-  for (const auto& entry : test_data("vectors.json").at("pairings")) {
+  for (const auto& entry : bn254_test_data("vectors.json").at("pairings")) {
     EXPECT_EQ(checked_pairing(g1_from_json(entry.at("g1")), g2_from_json(entry.at("g2"))),
               fq12_from_json(entry.at("value")))
         << entry.at("g1");
@@ -43,7 +43,7 @@ TEST(PairingKnownAnswers, MatchNobleAndMcl) {
 }
 
 TEST(PairingKnownAnswers, ProductOfThreeMatchesNoble) {
-  const auto& product = test_data("vectors.json").at("pairing_product");
+  const auto& product = bn254_test_data("vectors.json").at("pairing_product");
   std::vector<G1Affine> g1;
   std::vector<G2Prepared> g2;
   for (const auto& pair : product.at("pairs")) {
@@ -56,7 +56,7 @@ TEST(PairingKnownAnswers, ProductOfThreeMatchesNoble) {
 
 // snarkjs writes its own e(alpha, beta) into every verification key it exports.
 TEST(PairingKnownAnswers, MatchesSnarkjsAlphaBeta) {
-  const auto& key = test_data("verification_key.json");
+  const auto& key = bn254_test_data("verification_key.json");
   const G1Affine alpha = g1_from_json(key.at("vk_alpha_1"));
   const G2Affine beta = g2_from_json(key.at("vk_beta_2"));
   ASSERT_TRUE(alpha.is_on_curve());
@@ -83,10 +83,10 @@ bool groth16_holds(const nlohmann::json& key, const nlohmann::json& proof, const
 }
 
 TEST(PairingKnownAnswers, SnarkjsProofSatisfiesTheGroth16Equation) {
-  const auto& key = test_data("verification_key.json");
-  const auto& proof = test_data("proof.json");
+  const auto& key = bn254_test_data("verification_key.json");
+  const auto& proof = bn254_test_data("proof.json");
   std::vector<Fr> inputs;
-  for (const auto& input : test_data("public.json")) inputs.push_back(fr_from_json(input));
+  for (const auto& input : bn254_test_data("public.json")) inputs.push_back(fr_from_json(input));
   ASSERT_EQ(inputs.size() + 1, key.at("IC").size());
   EXPECT_TRUE(groth16_holds(key, proof, inputs));
   inputs.back() = inputs.back() + Fr::one();

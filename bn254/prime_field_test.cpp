@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "bn254/constants.hpp"
-#include "bn254/test_support.hpp"
+#include "testing/bn254_reference.hpp"
 
 namespace quarnel_bn254 {
 namespace {
 
-using testing::random_element;
-using testing::to_limbs;
-using testing::to_mpz;
+using quarnel_testing::random_element;
+using quarnel_testing::to_limbs;
+using quarnel_testing::to_mpz;
 
 TEST(Bn254Constants, ModuliFollowFromTheSeed) {
   mpz_class x(std::to_string(kSeed));

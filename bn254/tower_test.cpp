@@ -5,16 +5,16 @@
 #include "bn254/fq12.hpp"
 #include "bn254/fq2.hpp"
 #include "bn254/fq6.hpp"
-#include "bn254/test_support.hpp"
+#include "testing/bn254_reference.hpp"
 
 namespace quarnel_bn254 {
 namespace {
 
-using testing::power;
-using testing::random_fq12;
-using testing::random_fq2;
-using testing::random_fq6;
-using testing::to_mpz;
+using quarnel_testing::power;
+using quarnel_testing::random_fq12;
+using quarnel_testing::random_fq2;
+using quarnel_testing::random_fq6;
+using quarnel_testing::to_mpz;
 
 // The reference: Fq12 seen as Fq2[w]/(w^6 - xi), multiplied as polynomials by the schoolbook rule,
 // with the Fq2 products written out too. It shares nothing with the library's Karatsuba formulas,

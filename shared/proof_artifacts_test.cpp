@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/byte_text.hpp"
-#include "shared/openssl_tool_test_support.hpp"
+#include "testing/openssl_tool.hpp"
 
 namespace quarnel_shared {
 namespace {
@@ -50,7 +50,7 @@ mpz_class from_big_endian(const Bytes& bytes) {
 std::string expected_address(const JwtComponents& components, const std::string& sub) {
   Bytes padded_sub(sub.begin(), sub.end());
   padded_sub.resize(256, 0);
-  return openssl_tool::sha256_hex(concat({components.authority_account, padded_sub, components.address_salt}));
+  return quarnel_testing::openssl_sha256_hex(concat({components.authority_account, padded_sub, components.address_salt}));
 }
 
 ProofArtifacts generate(const JwtComponents& components) {
@@ -70,8 +70,8 @@ TEST(GenerateProofArtifacts, SampleTokenFigures) {
   const ProofMetadata& metadata = artifacts.metadata;
   const std::vector<std::string> parts = split_token(metadata.jwt);
   ASSERT_EQ(parts.size(), 3u);
-  const std::string header_json = text_of(openssl_tool::base64url_decode(parts[0]));
-  const std::string payload_json = text_of(openssl_tool::base64url_decode(parts[1]));
+  const std::string header_json = text_of(quarnel_testing::openssl_base64url_decode(parts[0]));
+  const std::string payload_json = text_of(quarnel_testing::openssl_base64url_decode(parts[1]));
   const std::string signing_input = parts[0] + "." + parts[1];
 
   EXPECT_EQ(header_json, R"({"alg":"RS256","kid":"0922561ab9075df4c4d4eece5f12ee29b81dba2f","typ":"JWT"})");
@@ -106,13 +106,13 @@ TEST(GenerateProofArtifacts, SignatureVerifiesUnderTheCircuitModulus) {
   const std::vector<std::string> parts = split_token(artifacts.metadata.jwt);
   ASSERT_EQ(parts.size(), 3u);
   EXPECT_EQ(parts[2].size(), 342u);
-  const Bytes signature = openssl_tool::base64url_decode(parts[2]);
+  const Bytes signature = quarnel_testing::openssl_base64url_decode(parts[2]);
   ASSERT_EQ(signature.size(), 256u);
   const std::string signing_input = parts[0] + "." + parts[1];
   const mpz_class modulus = from_limbs(artifacts.input.modulus);
-  EXPECT_TRUE(openssl_tool::verifies_rs256(modulus, text_bytes(signing_input), signature));
+  EXPECT_TRUE(quarnel_testing::openssl_verifies_rs256(modulus, text_bytes(signing_input), signature));
   EXPECT_EQ(from_limbs(artifacts.input.signature), from_big_endian(signature));
-  EXPECT_EQ(signature, openssl_tool::sign_rs256(openssl_tool::test_key_pem(), text_bytes(signing_input)));
+  EXPECT_EQ(signature, quarnel_testing::openssl_sign_rs256(quarnel_testing::rsa_test_key_pem(), text_bytes(signing_input)));
 }
 
 TEST(GenerateProofArtifacts, NonceAndAddressFromTheirDefinitions) {
@@ -121,7 +121,7 @@ TEST(GenerateProofArtifacts, NonceAndAddressFromTheirDefinitions) {
   // ephemeral_pk, expiry_time, user_rand: not the order of the record's fields.
   const Bytes nonce_input = concat({components.ephemeral_pk, components.expiry_time, components.user_rand});
   EXPECT_EQ(metadata.nonce.size(), 43u);
-  EXPECT_EQ(lower_hex(openssl_tool::base64url_decode(metadata.nonce)), openssl_tool::sha256_hex(nonce_input));
+  EXPECT_EQ(lower_hex(quarnel_testing::openssl_base64url_decode(metadata.nonce)), quarnel_testing::openssl_sha256_hex(nonce_input));
   EXPECT_EQ(metadata.derived_address_hex, expected_address(components, std::string(sample_subject)));
 }
 
@@ -178,7 +178,7 @@ TEST(GenerateProofArtifacts, SameComponentsSameArtifacts) {
 TEST(GenerateProofArtifacts, SubjectIdentifierDefaultsToTheEmailDigest) {
   const JwtComponents components;
   const ProofArtifacts artifacts = generate(components);
-  const std::string digest = openssl_tool::sha256_hex(text_bytes(components.email));
+  const std::string digest = quarnel_testing::openssl_sha256_hex(text_bytes(components.email));
   EXPECT_EQ(artifacts.metadata.sub_id, digest);
   EXPECT_EQ(artifacts.metadata.payload["sub"], digest);
   EXPECT_EQ(artifacts.input.message_length, "721");

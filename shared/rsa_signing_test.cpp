@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "shared/byte_text.hpp"
-#include "shared/openssl_tool_test_support.hpp"
 #include "shared/rsa_test_key.hpp"
+#include "testing/openssl_tool.hpp"
 
 namespace quarnel_shared {
 namespace {
@@ -29,9 +29,9 @@ TEST(RsaSign, MatchesTheOpensslTool) {
     std::vector<std::uint8_t> signature = rsa_sign(components->key, text_bytes(message));
     ASSERT_EQ(signature.size(), 256u);
     EXPECT_EQ(signature, rsa_sign(components->key, text_bytes(message))) << "blinding changed the result";
-    EXPECT_EQ(signature, openssl_tool::sign_rs256(openssl_tool::test_key_pem(), text_bytes(message)));
-    EXPECT_TRUE(openssl_tool::verifies_rs256(components->modulus, text_bytes(message), signature));
-    EXPECT_FALSE(openssl_tool::verifies_rs256(components->modulus, text_bytes(message + "x"), signature));
+    EXPECT_EQ(signature, quarnel_testing::openssl_sign_rs256(quarnel_testing::rsa_test_key_pem(), text_bytes(message)));
+    EXPECT_TRUE(quarnel_testing::openssl_verifies_rs256(components->modulus, text_bytes(message), signature));
+    EXPECT_FALSE(quarnel_testing::openssl_verifies_rs256(components->modulus, text_bytes(message + "x"), signature));
   }
 }
 

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/pipeline/pipeline.hpp"
+#include "testing/pipeline.hpp"
 #include "testing/program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using quarnel_pipeline_testing::TinyProject;
 using quarnel_testing::ProgramRun;
 using quarnel_testing::TempDir;
+using quarnel_testing::TinyProject;
 
 const std::vector<std::string> all_programs{"circom", "node", "snarkjs", "make", "g++", "rapidsnark",
                                             "rapidsnark-verify"};

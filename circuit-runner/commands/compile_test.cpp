@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/pipeline/pipeline.hpp"
+#include "testing/pipeline.hpp"
 #include "testing/program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using quarnel_pipeline_testing::TinyProject;
 using quarnel_testing::event_fields;
 using quarnel_testing::TempDir;
+using quarnel_testing::TinyProject;
 
 std::string circom_event(const fs::path& templates, const std::string& output, const fs::path& work_dir,
                          bool execute) {

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "testing/pipeline.hpp"
 #include "testing/program.hpp"
-#include "tests/pipeline/pipeline.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using quarnel_pipeline_testing::TinyProject;
 using quarnel_testing::event_fields;
+using quarnel_testing::TinyProject;
 using Environment = std::map<std::string, std::optional<std::string>>;
 
 constexpr const char* built_in_beacon =

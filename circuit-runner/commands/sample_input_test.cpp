@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "shared/openssl_tool_test_support.hpp"
+#include "testing/openssl_tool.hpp"
 #include "testing/program.hpp"
 
 namespace quarnel_circuit_runner::commands {
@@ -127,11 +127,11 @@ TEST(SampleInputRust, TokenVerifiesUnderTheModulusOfInputJson) {
   const std::string jwt = metadata["jwt"];
   const std::size_t last_dot = jwt.rfind('.');
   const std::string signing_input = jwt.substr(0, last_dot);
-  const auto signature = quarnel_shared::openssl_tool::base64url_decode(jwt.substr(last_dot + 1));
+  const auto signature = quarnel_testing::openssl_base64url_decode(jwt.substr(last_dot + 1));
   ASSERT_EQ(signature.size(), 256u);
   const std::span<const std::uint8_t> message(reinterpret_cast<const std::uint8_t*>(signing_input.data()),
                                               signing_input.size());
-  EXPECT_TRUE(quarnel_shared::openssl_tool::verifies_rs256(modulus, message, signature));
+  EXPECT_TRUE(quarnel_testing::openssl_verifies_rs256(modulus, message, signature));
   for (std::size_t i = 0; i < signing_input.size(); ++i) {
     ASSERT_EQ(input["message"][i], std::to_string(static_cast<unsigned char>(signing_input[i]))) << i;
   }

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "testing/pipeline.hpp"
+#include "testing/powers_of_tau.hpp"
 #include "testing/program.hpp"
-#include "tests/pipeline/pipeline.hpp"
-#include "tests/pipeline/powers_of_tau.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using quarnel_pipeline_testing::TinyProject;
 using quarnel_testing::event_fields;
 using quarnel_testing::read_file;
+using quarnel_testing::TinyProject;
 
 // The program of every "prepared command" event, in order, and whether it ran.
 std::vector<std::string> announced_programs(const std::vector<std::string>& events) {
@@ -38,7 +38,7 @@ std::string verified_by_snarkjs(const TinyProject& project, const fs::path& ptau
        (project.artifacts() / "proving" / "main_final.zkey").string()},
       {.env = {{"PATH", quarnel_testing::toolchain_path()},
                {"NODE_OPTIONS", std::string("--max-old-space-size=") +
-                                    quarnel_pipeline_testing::test_node_heap_mb}}});
+                                    quarnel_testing::test_node_heap_mb}}});
   EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("ZKey Ok!"), std::string::npos) << run.out;
   return run.out;
@@ -46,9 +46,9 @@ std::string verified_by_snarkjs(const TinyProject& project, const fs::path& ptau
 
 TEST(SetupPipeline, CeremonyOnTheTinyCircuitThenSkipForceAndRegenerate) {
   TinyProject project;
-  const fs::path ptau = quarnel_pipeline_testing::small_powers_of_tau();
+  const fs::path ptau = quarnel_testing::small_powers_of_tau();
   const quarnel_testing::ProgramOptions options{
-      .env = {{"QUARNEL_NODE_HEAP_MB", quarnel_pipeline_testing::test_node_heap_mb},
+      .env = {{"QUARNEL_NODE_HEAP_MB", quarnel_testing::test_node_heap_mb},
               {"QUARNEL_ZKEY_BEACON", std::nullopt},
               {"QUARNEL_ZKEY_BEACON_ROUNDS", std::nullopt}}};
   const fs::path proving = project.artifacts() / "proving";
@@ -126,7 +126,7 @@ TEST(SetupPipeline, CeremonyOnTheTinyCircuitThenSkipForceAndRegenerate) {
 // final key, and the next setup must not skip over the new circuit.
 TEST(SetupPipeline, BeaconThatWritesNothingOverAnEarlierCeremonyFails) {
   TinyProject project;
-  quarnel_pipeline_testing::install_keyed_circuit(project);
+  quarnel_testing::install_keyed_circuit(project);
   const fs::path circuit = project.templates() / "main.circom";
   std::string source = read_file(circuit);
   const std::string output_line = "out <== ab * c + dd;";
@@ -135,9 +135,9 @@ TEST(SetupPipeline, BeaconThatWritesNothingOverAnEarlierCeremonyFails) {
   quarnel_testing::write_file(circuit, source.replace(at, output_line.size(), "out <== ab * c + dd + d;"));
   fs::remove_all(project.compiled_circuit());
 
-  const fs::path ptau = quarnel_pipeline_testing::small_powers_of_tau();
+  const fs::path ptau = quarnel_testing::small_powers_of_tau();
   const quarnel_testing::ProgramOptions options{
-      .env = {{"QUARNEL_NODE_HEAP_MB", quarnel_pipeline_testing::test_node_heap_mb},
+      .env = {{"QUARNEL_NODE_HEAP_MB", quarnel_testing::test_node_heap_mb},
               {"QUARNEL_ZKEY_BEACON", std::nullopt},
               {"QUARNEL_ZKEY_BEACON_ROUNDS", "5"}}};
   const fs::path final_key = project.artifacts() / "proving" / "main_final.zkey";

@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "testing/pipeline.hpp"
 #include "testing/program.hpp"
-#include "tests/pipeline/pipeline.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using quarnel_pipeline_testing::TinyProject;
 using quarnel_testing::event_fields;
 using quarnel_testing::ProgramRun;
 using quarnel_testing::read_file;
 using quarnel_testing::TempDir;
+using quarnel_testing::TinyProject;
 using quarnel_testing::write_file;
 using quarnel_testing::write_script;
 

@@ -17,15 +17,15 @@
 #include <gmpxx.h>
 #include <nlohmann/json.hpp>
 
+#include "testing/pipeline.hpp"
+#include "testing/powers_of_tau.hpp"
 #include "testing/program.hpp"
-#include "tests/pipeline/pipeline.hpp"
-#include "tests/pipeline/powers_of_tau.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using quarnel_pipeline_testing::cached_directory;
+using quarnel_testing::cached_directory;
 using quarnel_testing::ProgramRun;
 using quarnel_testing::read_file;
 using quarnel_testing::write_file;
@@ -48,7 +48,7 @@ ProgramRun run_snarkjs(const std::vector<std::string>& args, const fs::path& wor
   quarnel_testing::ProgramOptions options;
   options.work_dir = work_dir;
   options.env["PATH"] = quarnel_testing::toolchain_path();
-  options.env["NODE_OPTIONS"] = std::string("--max-old-space-size=") + quarnel_pipeline_testing::test_node_heap_mb;
+  options.env["NODE_OPTIONS"] = std::string("--max-old-space-size=") + quarnel_testing::test_node_heap_mb;
   return quarnel_testing::run_program(argv, options);
 }
 
@@ -56,12 +56,12 @@ ProgramRun run_snarkjs(const std::vector<std::string>& args, const fs::path& wor
 // with the tiny circuit's cached keys, and the key itself.
 fs::path snarkjs_proofs() {
   const std::vector<fs::path> inputs{
-      quarnel_pipeline_testing::tiny_circuit_templates() / "main.circom",
+      quarnel_testing::tiny_circuit_templates() / "main.circom",
       quarnel_testing::source_dir() / "toolchain" / "package-lock.json",
       quarnel_testing::source_dir() / "circuit-runner" / "commands" / "verify_pipeline_test.cpp"};
   return cached_directory("tiny-differential-proofs", inputs, [](const fs::path& output) {
-    const fs::path keys = quarnel_pipeline_testing::tiny_circuit_keys();
-    const fs::path wasm = quarnel_pipeline_testing::compiled_tiny_circuit() / "main_c_js" / "main_c.wasm";
+    const fs::path keys = quarnel_testing::tiny_circuit_keys();
+    const fs::path wasm = quarnel_testing::compiled_tiny_circuit() / "main_c_js" / "main_c.wasm";
     fs::copy_file(keys / "verifying" / "verification_key.json", output / "verification_key.json");
     for (const auto& [name, input] : kProofInputs) {
       write_file(output / ("input_" + name + ".json"), input);

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "testing/powers_of_tau.hpp"
 #include "testing/program.hpp"
-#include "tests/pipeline/powers_of_tau.hpp"
-#include "tests/pipeline/tiny_proof.hpp"
+#include "testing/tiny_proof.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using quarnel_pipeline_testing::TinyProject;
 using quarnel_testing::event_fields;
 using quarnel_testing::ProgramOptions;
 using quarnel_testing::ProgramRun;
 using quarnel_testing::read_file;
 using quarnel_testing::TempDir;
+using quarnel_testing::TinyProject;
 using quarnel_testing::write_file;
 using quarnel_testing::write_script;
 
@@ -36,8 +36,8 @@ ProgramRun snarkjs_verify(const fs::path& key, const fs::path& public_inputs, co
 
 TEST(WitnessProvePipeline, BothGeneratorsAgreeAndTheProofVerifies) {
   TinyProject project;
-  quarnel_pipeline_testing::install_keyed_circuit(project);
-  quarnel_pipeline_testing::install_tiny_input(project);
+  quarnel_testing::install_keyed_circuit(project);
+  quarnel_testing::install_tiny_input(project);
   const fs::path ws = project.workspace();
   const fs::path witness = ws / "outputs" / "main" / "witness.wtns";
   const fs::path node_witness = ws / "outputs" / "main" / "node.wtns";
@@ -73,7 +73,7 @@ TEST(WitnessProvePipeline, BothGeneratorsAgreeAndTheProofVerifies) {
 
 TEST(WitnessProvePipeline, FailingProverLeavesNoProofBehind) {
   TinyProject project;
-  quarnel_pipeline_testing::install_proved_circuit(project);
+  quarnel_testing::install_proved_circuit(project);
   const fs::path proofs = project.workspace() / "outputs" / "proofs";
   write_file(project.workspace() / "outputs" / "main" / "witness.wtns", "not a witness");
 
@@ -87,7 +87,7 @@ TEST(WitnessProvePipeline, FailingProverLeavesNoProofBehind) {
 
 TEST(RapidsnarkVerifyStandIn, AcceptsTheProofAndRejectsChangedPublicInputs) {
   TinyProject project;
-  quarnel_pipeline_testing::install_proved_circuit(project);
+  quarnel_testing::install_proved_circuit(project);
   const fs::path key = project.artifacts() / "verifying" / "verification_key.json";
   const fs::path proofs = project.workspace() / "outputs" / "proofs";
 

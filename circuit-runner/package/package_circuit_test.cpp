@@ -6,16 +6,15 @@
 #include <cctype>
 #include <cstdio>
 
-#include "circuit-runner/package/release_fixture.hpp"
 #include "common/text_forms.hpp"
+#include "testing/openssl_tool.hpp"
 #include "testing/program.hpp"
+#include "testing/release_project.hpp"
 
-namespace quarnel_package_testing {
+namespace quarnel_testing {
 namespace {
 
-using quarnel_testing::event_fields;
-using quarnel_testing::read_file;
-using quarnel_testing::write_file;
+namespace fs = std::filesystem;
 
 const std::vector<std::string> fixed_files{
     "circuits/main/main_c.r1cs",          "circuits/main/main_c_cpp/Makefile",
@@ -90,9 +89,9 @@ TEST(PackageCircuit, PackagesAReleaseWithTheRealTarAndGit) {
   EXPECT_LE(floor<seconds>(started), created_time);
   EXPECT_LE(created_time, finished);
 
-  const std::string vk_sha256 = openssl_sha256(project.artifacts() / "verifying/verification_key.json");
-  const std::string zkey_sha256 = openssl_sha256(project.artifacts() / "proving/main_final.zkey");
-  const std::string r1cs_sha256 = openssl_sha256(project.artifacts() / "circuits/main/main_c.r1cs");
+  const std::string vk_sha256 = openssl_file_sha256_hex(project.artifacts() / "verifying/verification_key.json");
+  const std::string zkey_sha256 = openssl_file_sha256_hex(project.artifacts() / "proving/main_final.zkey");
+  const std::string r1cs_sha256 = openssl_file_sha256_hex(project.artifacts() / "circuits/main/main_c.r1cs");
   EXPECT_EQ(manifest, "{\n"
                       "  \"circuit_version\": \"1.2.0\",\n"
                       "  \"source_commit\": \"" + commit + "\",\n"
@@ -103,7 +102,7 @@ TEST(PackageCircuit, PackagesAReleaseWithTheRealTarAndGit) {
                       "  \"created_at\": \"" + created_at + "\"\n"
                       "}\n");
 
-  const std::string archive_sha256 = openssl_sha256(project.archive());
+  const std::string archive_sha256 = openssl_file_sha256_hex(project.archive());
   EXPECT_EQ(read_file(project.dist() / "circuit-v1.2.0.tar.gz.sha256"),
             archive_sha256 + "  circuit-v1.2.0.tar.gz\n");
   EXPECT_EQ(entries_of(project.dist()),
@@ -176,7 +175,8 @@ TEST(PackageCircuit, MissingArtifactsAreNamed) {
     for (const auto& file : removed) fs::remove(project.artifacts() / file);
     auto run = project.run({"--dry-run", "package-circuit"});
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, report("missing required circuit artifacts under " + project.artifacts().string() + expected));
+    EXPECT_EQ(run.err,
+              error_report("missing required circuit artifacts under " + project.artifacts().string() + expected));
     EXPECT_EQ(run.out, "");
   }
 
@@ -187,7 +187,7 @@ TEST(PackageCircuit, MissingArtifactsAreNamed) {
   fs::rename(project.artifacts() / "proving/main_final.zkey", project.root() / "main_final.zkey");
   fs::create_symlink(project.root() / "main_final.zkey", project.artifacts() / "proving/main_final.zkey");
   auto run = project.run({"--dry-run", "package-circuit"});
-  EXPECT_EQ(run.err, report("missing required circuit artifacts under " + project.artifacts().string() +
+  EXPECT_EQ(run.err, error_report("missing required circuit artifacts under " + project.artifacts().string() +
                             ": [\"circuits/main/main_c_cpp/main_c.dat\"]"));
 
   // The generator's directory is looked at before any other file.
@@ -195,14 +195,14 @@ TEST(PackageCircuit, MissingArtifactsAreNamed) {
   fs::remove(project.artifacts() / "verifying/verification_key.json");
   run = project.run({"--dry-run", "package-circuit"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, report("missing cpp witness generator directory " + project.artifacts().string() +
+  EXPECT_EQ(run.err, error_report("missing cpp witness generator directory " + project.artifacts().string() +
                             "/circuits/main/main_c_cpp"));
 }
 
 TEST(PackageCircuit, ExactlyOnePowersOfTauEntry) {
   ReleaseProject project;
   const fs::path setup = project.artifacts() / "setup";
-  const std::string none = report("no .ptau file found in " + setup.string() +
+  const std::string none = error_report("no .ptau file found in " + setup.string() +
                                   "; the ceremony inputs must be present when packaging");
   fs::remove_all(setup);
   auto run = project.run({"--dry-run", "package-circuit"});
@@ -220,8 +220,8 @@ TEST(PackageCircuit, ExactlyOnePowersOfTauEntry) {
   EXPECT_EQ(run.exit_status, 1);
   const std::string multiple = "multiple .ptau files in " + setup.string() + ": ";
   const std::string advice = "; remove the ones this ceremony did not use";
-  EXPECT_TRUE(run.err == report(multiple + "[\"a.ptau\", \"b.ptau\"]" + advice) ||
-              run.err == report(multiple + "[\"b.ptau\", \"a.ptau\"]" + advice))
+  EXPECT_TRUE(run.err == error_report(multiple + "[\"a.ptau\", \"b.ptau\"]" + advice) ||
+              run.err == error_report(multiple + "[\"b.ptau\", \"a.ptau\"]" + advice))
       << run.err;
 
   // Whatever its type, the one entry's name is recorded.
@@ -258,7 +258,8 @@ TEST(PackageCircuit, VersionFileHoldsOneToken) {
       EXPECT_EQ(event_fields(run.out).at(0), dry_run_line(project, fixed_files, *token)) << content;
     } else {
       EXPECT_EQ(run.exit_status, 1) << content;
-      EXPECT_EQ(run.err, report("circom/VERSION must contain a single version token of [0-9A-Za-z._-], got " + shown));
+      EXPECT_EQ(run.err,
+                error_report("circom/VERSION must contain a single version token of [0-9A-Za-z._-], got " + shown));
     }
   }
 }
@@ -280,7 +281,7 @@ TEST(PackageCircuit, UnreadableVersionFile) {
 TEST(PackageCircuit, ArtifactsRootMustBeNamedArtifacts) {
   ReleaseProject project;
   fs::rename(project.artifacts(), project.root() / "artefacts");
-  const std::string wrong_name = report("the artifacts root must be a directory named `artifacts` (got " +
+  const std::string wrong_name = error_report("the artifacts root must be a directory named `artifacts` (got " +
                                         (project.root() / "artefacts").string() +
                                         "); the archive stores paths under artifacts/ verbatim");
   auto run = project.run({"--artifacts", "artefacts", "--dry-run", "package-circuit"});
@@ -296,7 +297,7 @@ TEST(PackageCircuit, ArtifactsRootMustBeNamedArtifacts) {
   write_artifacts_tree(tree);
   fs::create_directory(tree / "artifacts");
   run = project.run({"--artifacts", "tree/artifacts/..", "--dry-run", "package-circuit"});
-  EXPECT_EQ(run.err, report("the artifacts root must be a directory named `artifacts` (got " +
+  EXPECT_EQ(run.err, error_report("the artifacts root must be a directory named `artifacts` (got " +
                             (project.root() / "tree/artifacts/..").string() +
                             "); the archive stores paths under artifacts/ verbatim"));
 }
@@ -344,7 +345,7 @@ TEST(PackageCircuit, FailingTarLeavesTheManifestButNoChecksumFile) {
   stand_ins.add("tar", "printf 'partial' > \"$2\"\necho 'tar: disk full' >&2\nexit 2\n");
   auto run = project.run({"package-circuit", "--source-commit", "c0ffee"}, {{"PATH", stand_ins.path_first()}});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, report("command failed: \"tar\"\nstdout: \nstderr: tar: disk full\n"));
+  EXPECT_EQ(run.err, error_report("command failed: \"tar\"\nstdout: \nstderr: tar: disk full\n"));
   EXPECT_EQ(entries_of(project.dist()), (std::vector<std::string>{"circuit-v1.2.0.tar.gz", "manifest.json"}));
   // What the failed `tar` wrote never takes the archive's name.
   EXPECT_EQ(read_file(project.archive()), "earlier archive\n");
@@ -361,7 +362,7 @@ TEST(PackageCircuit, RepackagingReplacesTheEarlierRelease) {
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(archive_member(project.archive(), "artifacts/proving/main_final.zkey"), "zkey: second ceremony\n");
   EXPECT_EQ(read_file(project.dist() / "circuit-v1.2.0.tar.gz.sha256"),
-            openssl_sha256(project.archive()) + "  circuit-v1.2.0.tar.gz\n");
+            openssl_file_sha256_hex(project.archive()) + "  circuit-v1.2.0.tar.gz\n");
   EXPECT_EQ(archive_member(project.archive(), "artifacts/manifest.json"), read_file(project.dist() / "manifest.json"));
 }
 
@@ -391,4 +392,4 @@ TEST(PackageCircuit, RelativeOutputWithUnreadableCurrentDirectory) {
 }
 
 }  // namespace
-}  // namespace quarnel_package_testing
+}  // namespace quarnel_testing

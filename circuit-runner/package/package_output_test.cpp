@@ -7,16 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "circuit-runner/package/release_fixture.hpp"
+#include "testing/openssl_tool.hpp"
 #include "testing/program.hpp"
+#include "testing/release_project.hpp"
 #include "testing/search_path.hpp"
 
-namespace quarnel_package_testing {
+namespace quarnel_testing {
 namespace {
 
-using quarnel_testing::read_file;
-using quarnel_testing::TempDir;
-using quarnel_testing::write_file;
+namespace fs = std::filesystem;
 
 std::string manifest_value(const std::string& manifest, const std::string& key) {
   const std::string opening = "\"" + key + "\": \"";
@@ -67,12 +66,13 @@ TEST(PackageOutput, LinkedReleaseFilesAreArchivedAsTheBytesTheyPointTo) {
   ASSERT_EQ(unpack.exit_status, 0) << unpack.err;
   for (const std::string& member : archive_members(project.archive())) {
     if (member == "artifacts/manifest.json") continue;
-    EXPECT_EQ(openssl_sha256(unpacked / member), openssl_sha256(project.root() / member)) << member;
+    EXPECT_EQ(openssl_file_sha256_hex(unpacked / member), openssl_file_sha256_hex(project.root() / member)) << member;
   }
   const std::string manifest = read_file(project.dist() / "manifest.json");
-  EXPECT_EQ(manifest_value(manifest, "zkey_sha256"), openssl_sha256(unpacked / "artifacts/proving/main_final.zkey"));
+  EXPECT_EQ(manifest_value(manifest, "zkey_sha256"),
+            openssl_file_sha256_hex(unpacked / "artifacts/proving/main_final.zkey"));
   EXPECT_EQ(manifest_value(manifest, "vk_sha256"),
-            openssl_sha256(unpacked / "artifacts/verifying/verification_key.json"));
+            openssl_file_sha256_hex(unpacked / "artifacts/verifying/verification_key.json"));
 }
 
 TEST(PackageOutput, WhateverStandsAtTheStagingPathIsReplacedNeverFollowed) {
@@ -130,7 +130,7 @@ TEST(PackageOutput, ASecondRunIntoTheSameOutputDirectoryFailsAtOnce) {
   ASSERT_TRUE(fs::exists(second + ".status"));
   EXPECT_EQ(read_file(second + ".status"), "1\n");
   EXPECT_EQ(read_file(second + ".err"),
-            report("output directory " + project.dist().string() + " is in use by another package-circuit run"));
+            error_report("output directory " + project.dist().string() + " is in use by another package-circuit run"));
   EXPECT_EQ(read_file(second + ".out"), "");
   ASSERT_EQ(run.exit_status, 0) << run.err;
 
@@ -138,9 +138,10 @@ TEST(PackageOutput, ASecondRunIntoTheSameOutputDirectoryFailsAtOnce) {
   EXPECT_EQ(manifest_value(manifest, "source_commit"), "first");
   EXPECT_EQ(archive_member(project.archive(), "artifacts/manifest.json"), manifest);
   EXPECT_EQ(read_file(project.dist() / "circuit-v1.2.0.tar.gz.sha256"),
-            openssl_sha256(project.archive()) + "  circuit-v1.2.0.tar.gz\n");
-  EXPECT_NE(run.out.find(" archive_sha256=" + openssl_sha256(project.archive())), std::string::npos) << run.out;
+            openssl_file_sha256_hex(project.archive()) + "  circuit-v1.2.0.tar.gz\n");
+  EXPECT_NE(run.out.find(" archive_sha256=" + openssl_file_sha256_hex(project.archive())), std::string::npos)
+      << run.out;
 }
 
 }  // namespace
-}  // namespace quarnel_package_testing
+}  // namespace quarnel_testing

@@ -4,16 +4,15 @@
 
 #include <string>
 
-#include "circuit-runner/package/release_fixture.hpp"
+#include "testing/openssl_tool.hpp"
 #include "testing/program.hpp"
 
 namespace quarnel_circuit_runner::package {
 namespace {
 
 namespace fs = std::filesystem;
+using quarnel_testing::openssl_file_sha256_hex;
 using quarnel_testing::TempDir;
-
-using quarnel_package_testing::openssl_sha256;
 
 // Bytes that differ from one position to the next, so a dropped or repeated chunk
 // changes the digest.
@@ -39,7 +38,7 @@ TEST(Sha256File, SizesAroundTheOneMebibyteReadMatchOpenssl) {
     quarnel_testing::write_file(file, patterned_bytes(size));
     auto digest = sha256_file(file);
     ASSERT_TRUE(digest) << digest.error().report();
-    EXPECT_EQ(*digest, openssl_sha256(file)) << size << " bytes";
+    EXPECT_EQ(*digest, openssl_file_sha256_hex(file)) << size << " bytes";
   }
 }
 

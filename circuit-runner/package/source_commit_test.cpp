@@ -2,14 +2,13 @@
 // --source-commit is given: the real `git` in a temporary repository, or a stand-in.
 #include <gtest/gtest.h>
 
-#include "circuit-runner/package/release_fixture.hpp"
 #include "testing/program.hpp"
+#include "testing/release_project.hpp"
 
-namespace quarnel_package_testing {
+namespace quarnel_testing {
 namespace {
 
-using quarnel_testing::read_file;
-using quarnel_testing::write_file;
+namespace fs = std::filesystem;
 
 const std::string dirty_message =
     "working tree is dirty; the manifest's source_commit must describe the packaged source \xE2\x80\x94 commit your "
@@ -44,7 +43,7 @@ TEST(SourceCommit, DirtyTreeNeedsAllowDirty) {
 
   auto run = project.run({"package-circuit"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, report(dirty_message));
+  EXPECT_EQ(run.err, error_report(dirty_message));
   EXPECT_EQ(run.out, "");
   EXPECT_FALSE(fs::exists(project.dist()));
 
@@ -68,7 +67,7 @@ TEST(SourceCommit, OutsideARepositoryGitsOwnMessageIsShown) {
 
   auto run = project.run({"package-circuit"}, env);
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, report("`git rev-parse HEAD` failed: " + git.err));
+  EXPECT_EQ(run.err, error_report("`git rev-parse HEAD` failed: " + git.err));
   EXPECT_FALSE(fs::exists(project.dist()));
 }
 
@@ -91,7 +90,7 @@ TEST(SourceCommit, FailingStatusQueryIsAnErrorNotACleanTree) {
                 "esac\n");
   auto run = project.run({"package-circuit", "--allow-dirty"}, {{"PATH", stand_ins.path_first()}});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, report("`git status --porcelain` failed: fatal: index file corrupt"));
+  EXPECT_EQ(run.err, error_report("`git status --porcelain` failed: fatal: index file corrupt"));
   EXPECT_FALSE(fs::exists(project.dist()));
 }
 
@@ -109,4 +108,4 @@ TEST(SourceCommit, CommitIsTrimmedAndOnlyStandardOutputDecidesCleanliness) {
 }
 
 }  // namespace
-}  // namespace quarnel_package_testing
+}  // namespace quarnel_testing

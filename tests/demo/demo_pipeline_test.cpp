@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "testing/powers_of_tau.hpp"
 #include "testing/program.hpp"
-#include "tests/pipeline/powers_of_tau.hpp"
 
 namespace {
 
@@ -37,7 +37,7 @@ class DemoPipeline : public ::testing::Test {
       ASSERT_EQ(quarnel_testing::run_program(git_args, options()).exit_status, 0);
     }
     fs::create_directories(root() / "artifacts" / "setup");
-    fs::copy_file(quarnel_pipeline_testing::powers_of_tau(demo_ptau_power), ptau());
+    fs::copy_file(quarnel_testing::powers_of_tau(demo_ptau_power), ptau());
   }
 
   const fs::path& root() const { return dir_.path(); }
@@ -49,7 +49,7 @@ class DemoPipeline : public ::testing::Test {
     ProgramOptions result;
     result.work_dir = root();
     result.env["PATH"] = quarnel_testing::toolchain_path();
-    result.env["QUARNEL_NODE_HEAP_MB"] = quarnel_pipeline_testing::test_node_heap_mb;
+    result.env["QUARNEL_NODE_HEAP_MB"] = quarnel_testing::test_node_heap_mb;
     return result;
   }
 

@@ -1,4 +1,4 @@
-#include "bn254/test_support.hpp"
+#include "testing/bn254_reference.hpp"
 
 #include <fstream>
 #include <map>
@@ -6,9 +6,11 @@
 
 #include "bn254/decimal.hpp"
 
-namespace quarnel_bn254::testing {
+namespace quarnel_testing {
 
-const nlohmann::json& test_data(const std::string& name) {
+using namespace quarnel_bn254;
+
+const nlohmann::json& bn254_test_data(const std::string& name) {
   static std::map<std::string, nlohmann::json> cache;
   auto found = cache.find(name);
   if (found != cache.end()) return found->second;
@@ -80,4 +82,4 @@ Fq12 power(const Fq12& x, const mpz_class& exponent) {
   return result;
 }
 
-}  // namespace quarnel_bn254::testing
+}  // namespace quarnel_testing

@@ -1,16 +1,16 @@
-#include "tests/pipeline/tiny_proof.hpp"
+#include "testing/tiny_proof.hpp"
 
 #include <stdexcept>
 #include <vector>
 
+#include "testing/powers_of_tau.hpp"
 #include "testing/program.hpp"
-#include "tests/pipeline/powers_of_tau.hpp"
 
-namespace quarnel_pipeline_testing {
+namespace quarnel_testing {
 
 namespace fs = std::filesystem;
 
-fs::path tiny_circuit_input() { return quarnel_testing::source_dir() / "tests" / "fixtures" / "tiny" / "input.json"; }
+fs::path tiny_circuit_input() { return source_dir() / "tests" / "fixtures" / "tiny" / "input.json"; }
 
 void install_tiny_input(const TinyProject& project) {
   fs::create_directories(project.workspace() / "inputs");
@@ -19,8 +19,8 @@ void install_tiny_input(const TinyProject& project) {
 
 fs::path tiny_circuit_proof() {
   const std::vector<fs::path> inputs{tiny_circuit_templates() / "main.circom", tiny_circuit_input(),
-                                     quarnel_testing::source_dir() / "toolchain" / "package-lock.json",
-                                     quarnel_testing::toolchain_bin_dir() / "rapidsnark"};
+                                     source_dir() / "toolchain" / "package-lock.json",
+                                     toolchain_bin_dir() / "rapidsnark"};
   return cached_directory("tiny-proof", inputs, [](const fs::path& output) {
     TinyProject project;
     install_keyed_circuit(project);
@@ -42,4 +42,4 @@ void install_proved_circuit(const TinyProject& project) {
   fs::copy(tiny_circuit_proof(), project.workspace() / "outputs" / "proofs", fs::copy_options::recursive);
 }
 
-}  // namespace quarnel_pipeline_testing
+}  // namespace quarnel_testing

@@ -20,7 +20,7 @@
 
 #include "testing/program.hpp"
 
-namespace quarnel_pipeline_testing {
+namespace quarnel_testing {
 
 // tests/fixtures/tiny/templates in the source tree.
 std::filesystem::path tiny_circuit_templates();
@@ -43,15 +43,15 @@ class TinyProject {
 
   // Runs quarnel-circuit-runner with `args` in root(), with toolchain_path() as
   // PATH unless `options.env` sets one.
-  quarnel_testing::ProgramRun run(const std::vector<std::string>& args,
-                                  quarnel_testing::ProgramOptions options = {}) const;
+  ProgramRun run(const std::vector<std::string>& args,
+                                  ProgramOptions options = {}) const;
 
   // Copies the cached compiled tiny circuit into compiled_circuit(), as a
   // successful `compile` would have left it.
   void install_compiled_circuit() const;
 
  private:
-  quarnel_testing::TempDir dir_;
+  TempDir dir_;
 };
 
 // The directory <build dir>/pipeline-cache/<name>. Unless it holds a complete
@@ -65,4 +65,4 @@ std::filesystem::path cached_directory(const std::string& name, const std::vecto
 // circom2 and make: main_c.r1cs, main_c_js/, main_c_cpp/ with main_c built.
 std::filesystem::path compiled_tiny_circuit();
 
-}  // namespace quarnel_pipeline_testing
+}  // namespace quarnel_testing

@@ -1,4 +1,4 @@
-#include "tests/pipeline/powers_of_tau.hpp"
+#include "testing/powers_of_tau.hpp"
 
 #include <stdexcept>
 #include <string>
@@ -6,23 +6,22 @@
 
 #include "testing/program.hpp"
 
-namespace quarnel_pipeline_testing {
+namespace quarnel_testing {
 
 namespace fs = std::filesystem;
-using quarnel_testing::ProgramOptions;
 
 namespace {
 
-fs::path toolchain_lock() { return quarnel_testing::source_dir() / "toolchain" / "package-lock.json"; }
+fs::path toolchain_lock() { return source_dir() / "toolchain" / "package-lock.json"; }
 
 void run_snarkjs(const std::vector<std::string>& args, const fs::path& work_dir) {
   std::vector<std::string> argv{"snarkjs"};
   argv.insert(argv.end(), args.begin(), args.end());
   ProgramOptions options;
   options.work_dir = work_dir;
-  options.env["PATH"] = quarnel_testing::toolchain_path();
+  options.env["PATH"] = toolchain_path();
   options.env["NODE_OPTIONS"] = std::string("--max-old-space-size=") + test_node_heap_mb;
-  const auto run = quarnel_testing::run_program(argv, options);
+  const auto run = run_program(argv, options);
   if (run.exit_status != 0) {
     throw std::runtime_error("snarkjs " + args.at(0) + " " + args.at(1) + " failed:\n" + run.out + run.err);
   }
@@ -69,4 +68,4 @@ void install_keyed_circuit(const TinyProject& project) {
   fs::copy(tiny_circuit_keys(), project.artifacts(), fs::copy_options::recursive);
 }
 
-}  // namespace quarnel_pipeline_testing
+}  // namespace quarnel_testing

@@ -1,13 +1,13 @@
-#include "circuit-runner/package/release_fixture.hpp"
+#include "testing/release_project.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 
-namespace quarnel_package_testing {
+namespace quarnel_testing {
 
-using quarnel_testing::write_file;
+namespace fs = std::filesystem;
 
 void write_artifacts_tree(const fs::path& artifacts_root) {
   write_file(artifacts_root / "circuits/main/main_c.r1cs", "r1cs: constraints\n");
@@ -24,16 +24,16 @@ ReleaseProject::ReleaseProject(const std::string& version_file_content) {
   write_file(root() / "circom/VERSION", version_file_content);
 }
 
-quarnel_testing::ProgramRun ReleaseProject::run(const std::vector<std::string>& args,
-                                                std::map<std::string, std::optional<std::string>> env) const {
-  return quarnel_testing::run_runner(args, {.work_dir = root(), .env = std::move(env)});
+ProgramRun ReleaseProject::run(const std::vector<std::string>& args,
+                               std::map<std::string, std::optional<std::string>> env) const {
+  return run_runner(args, {.work_dir = root(), .env = std::move(env)});
 }
 
 std::string ReleaseProject::git(const std::vector<std::string>& args) const {
   std::vector<std::string> argv{"git", "-c", "user.name=Ceremony", "-c", "user.email=ceremony@example.org",
                                 "-c", "init.defaultBranch=main"};
   argv.insert(argv.end(), args.begin(), args.end());
-  auto run = quarnel_testing::run_program(argv, {.work_dir = root(), .env = {}});
+  auto run = run_program(argv, {.work_dir = root(), .env = {}});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   return run.out;
 }
@@ -48,7 +48,7 @@ std::string ReleaseProject::commit_all() const {
 }
 
 void StandIns::add(const std::string& name, const std::string& body) const {
-  quarnel_testing::write_script(dir() / name, body);
+  write_script(dir() / name, body);
 }
 
 void StandIns::add_forbidden(const std::string& name) const {
@@ -65,7 +65,7 @@ std::string StandIns::path_first() const {
 namespace {
 
 std::vector<std::string> tar_listing(const std::string& list_option, const fs::path& archive) {
-  auto run = quarnel_testing::run_program({"tar", list_option, archive.string()});
+  auto run = run_program({"tar", list_option, archive.string()});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < run.out.size();) {
@@ -83,7 +83,7 @@ std::vector<std::string> archive_members(const fs::path& archive) { return tar_l
 std::vector<std::string> verbose_archive_listing(const fs::path& archive) { return tar_listing("-tvzf", archive); }
 
 std::string archive_member(const fs::path& archive, const std::string& member) {
-  auto run = quarnel_testing::run_program({"tar", "-xzOf", archive.string(), member});
+  auto run = run_program({"tar", "-xzOf", archive.string(), member});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   return run.out;
 }
@@ -95,12 +95,6 @@ std::vector<std::string> entries_of(const fs::path& dir) {
   return names;
 }
 
-std::string openssl_sha256(const fs::path& file) {
-  auto run = quarnel_testing::run_program({"openssl", "dgst", "-sha256", "-r", file.string()});
-  EXPECT_EQ(run.exit_status, 0) << run.err;
-  return run.out.substr(0, 64);
-}
+std::string error_report(const std::string& message) { return "Error: " + message + "\n"; }
 
-std::string report(const std::string& message) { return "Error: " + message + "\n"; }
-
-}  // namespace quarnel_package_testing
+}  // namespace quarnel_testing

@@ -1,30 +1,26 @@
-#include "shared/openssl_tool_test_support.hpp"
+#include "testing/openssl_tool.hpp"
 
 #include <gtest/gtest.h>
 
 #include "testing/program.hpp"
 
-namespace quarnel_shared::openssl_tool {
+namespace quarnel_testing {
 
 namespace fs = std::filesystem;
-using quarnel_testing::read_file;
-using quarnel_testing::run_program;
-using quarnel_testing::TempDir;
-using quarnel_testing::write_file;
 
 namespace {
 
 std::string as_text(std::span<const std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
 
-quarnel_testing::ProgramRun openssl(const TempDir& dir, std::vector<std::string> args) {
+ProgramRun openssl(const TempDir& dir, std::vector<std::string> args) {
   args.insert(args.begin(), "openssl");
   return run_program(args, {.work_dir = dir.path(), .env = {}});
 }
 
 }  // namespace
 
-bool verifies_rs256(const mpz_class& modulus, std::span<const std::uint8_t> message,
-                    std::span<const std::uint8_t> signature) {
+bool openssl_verifies_rs256(const mpz_class& modulus, std::span<const std::uint8_t> message,
+                            std::span<const std::uint8_t> signature) {
   TempDir dir;
   write_file(dir / "key.conf", "asn1=SEQUENCE:key\n[key]\nn=INTEGER:" + modulus.get_str(10) + "\ne=INTEGER:65537\n");
   write_file(dir / "message", as_text(message));
@@ -36,7 +32,7 @@ bool verifies_rs256(const mpz_class& modulus, std::span<const std::uint8_t> mess
   return check.exit_status == 0 && check.out.find("Signature Verified Successfully") != std::string::npos;
 }
 
-std::vector<std::uint8_t> sign_rs256(const fs::path& private_key_pem, std::span<const std::uint8_t> message) {
+std::vector<std::uint8_t> openssl_sign_rs256(const fs::path& private_key_pem, std::span<const std::uint8_t> message) {
   TempDir dir;
   write_file(dir / "message", as_text(message));
   auto sign = openssl(dir, {"dgst", "-sha256", "-sign", private_key_pem.string(), "-out", "signature", "message"});
@@ -45,15 +41,19 @@ std::vector<std::uint8_t> sign_rs256(const fs::path& private_key_pem, std::span<
   return {signature.begin(), signature.end()};
 }
 
-std::string sha256_hex(std::span<const std::uint8_t> bytes) {
-  TempDir dir;
-  write_file(dir / "data", as_text(bytes));
-  auto digest = openssl(dir, {"dgst", "-sha256", "-r", "data"});
+std::string openssl_file_sha256_hex(const fs::path& file) {
+  auto digest = run_program({"openssl", "dgst", "-sha256", "-r", file.string()});
   EXPECT_EQ(digest.exit_status, 0) << digest.err;
   return digest.out.substr(0, digest.out.find(' '));
 }
 
-std::vector<std::uint8_t> base64url_decode(const std::string& text) {
+std::string openssl_sha256_hex(std::span<const std::uint8_t> bytes) {
+  TempDir dir;
+  write_file(dir / "data", as_text(bytes));
+  return openssl_file_sha256_hex(dir / "data");
+}
+
+std::vector<std::uint8_t> openssl_base64url_decode(const std::string& text) {
   std::string standard = text;
   for (char& c : standard) {
     if (c == '-') c = '+';
@@ -67,6 +67,6 @@ std::vector<std::uint8_t> base64url_decode(const std::string& text) {
   return {decoded.out.begin(), decoded.out.end()};
 }
 
-fs::path test_key_pem() { return quarnel_testing::source_dir() / "shared" / "testdata" / "rsa_test_key.pem"; }
+fs::path rsa_test_key_pem() { return source_dir() / "shared" / "testdata" / "rsa_test_key.pem"; }
 
-}  // namespace quarnel_shared::openssl_tool
+}  // namespace quarnel_testing

@@ -10,25 +10,22 @@
 
 // A project directory for whole-program packaging tests: artifacts/ holding one
 // complete ceremony of small files, and circom/VERSION.
-namespace quarnel_package_testing {
-
-namespace fs = std::filesystem;
+namespace quarnel_testing {
 
 // The six files every release holds, then the powers-of-tau file the manifest names.
-void write_artifacts_tree(const fs::path& artifacts_root);
+void write_artifacts_tree(const std::filesystem::path& artifacts_root);
 
 class ReleaseProject {
  public:
   explicit ReleaseProject(const std::string& version_file_content = "1.2.0\n");
 
-  const fs::path& root() const { return dir_.path(); }  // the runner's working directory
-  fs::path artifacts() const { return root() / "artifacts"; }
-  fs::path dist() const { return root() / "dist"; }
-  fs::path archive() const { return dist() / "circuit-v1.2.0.tar.gz"; }
+  const std::filesystem::path& root() const { return dir_.path(); }  // the runner's working directory
+  std::filesystem::path artifacts() const { return root() / "artifacts"; }
+  std::filesystem::path dist() const { return root() / "dist"; }
+  std::filesystem::path archive() const { return dist() / "circuit-v1.2.0.tar.gz"; }
 
   // Runs `quarnel-circuit-runner <args>` in the project directory.
-  quarnel_testing::ProgramRun run(const std::vector<std::string>& args,
-                                  std::map<std::string, std::optional<std::string>> env = {}) const;
+  ProgramRun run(const std::vector<std::string>& args, std::map<std::string, std::optional<std::string>> env = {}) const;
 
   // Makes the project a git repository with everything committed; returns the commit
   // as git itself reports it.
@@ -36,7 +33,7 @@ class ReleaseProject {
   std::string git(const std::vector<std::string>& args) const;
 
  private:
-  quarnel_testing::TempDir dir_;
+  TempDir dir_;
 };
 
 // A directory of stand-in programs to put first on PATH.
@@ -48,26 +45,23 @@ class StandIns {
   bool called(const std::string& name) const;
   // The stand-ins first, then the test's own PATH.
   std::string path_first() const;
-  const fs::path& dir() const { return dir_.path(); }
+  const std::filesystem::path& dir() const { return dir_.path(); }
 
  private:
-  quarnel_testing::TempDir dir_;
+  TempDir dir_;
 };
 
 // The archive's member names as `tar -tzf` lists them, and one member's bytes.
-std::vector<std::string> archive_members(const fs::path& archive);
-std::string archive_member(const fs::path& archive, const std::string& member);
+std::vector<std::string> archive_members(const std::filesystem::path& archive);
+std::string archive_member(const std::filesystem::path& archive, const std::string& member);
 // The `tar -tvzf` lines; each begins with the member's type ("-" for a regular file,
 // "l" for a symbolic link, "h" for a hard link).
-std::vector<std::string> verbose_archive_listing(const fs::path& archive);
+std::vector<std::string> verbose_archive_listing(const std::filesystem::path& archive);
 
 // The names in a directory, sorted.
-std::vector<std::string> entries_of(const fs::path& dir);
-
-// The digest as `openssl dgst -sha256` computes it.
-std::string openssl_sha256(const fs::path& file);
+std::vector<std::string> entries_of(const std::filesystem::path& dir);
 
 // The error report as the runner writes it for a message with no cause.
-std::string report(const std::string& message);
+std::string error_report(const std::string& message);
 
-}  // namespace quarnel_package_testing
+}  // namespace quarnel_testing

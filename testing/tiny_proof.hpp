@@ -4,9 +4,9 @@
 // the key ceremony (see pipeline.hpp and powers_of_tau.hpp).
 #include <filesystem>
 
-#include "tests/pipeline/pipeline.hpp"
+#include "testing/pipeline.hpp"
 
-namespace quarnel_pipeline_testing {
+namespace quarnel_testing {
 
 // tests/fixtures/tiny/input.json: a = 3, b = 5, c = 7, d = 2, so out = 3*5*7 + 2*2 = 109
 // and the public signals, output first, are 109, 3, 5, 7.
@@ -24,4 +24,4 @@ std::filesystem::path tiny_circuit_proof();
 // outputs/proofs, as a successful `prove` would have left them.
 void install_proved_circuit(const TinyProject& project);
 
-}  // namespace quarnel_pipeline_testing
+}  // namespace quarnel_testing

@@ -4,9 +4,9 @@
 // snarkjs once per build directory (see cached_directory in pipeline.hpp).
 #include <filesystem>
 
-#include "tests/pipeline/pipeline.hpp"
+#include "testing/pipeline.hpp"
 
-namespace quarnel_pipeline_testing {
+namespace quarnel_testing {
 
 // A powers-of-tau file for BN254 with 2^power points, ready for phase 2: one
 // contribution, then `powersoftau prepare phase2`.
@@ -27,4 +27,4 @@ std::filesystem::path tiny_circuit_keys();
 // as a successful `setup` would have left them.
 void install_keyed_circuit(const TinyProject& project);
 
-}  // namespace quarnel_pipeline_testing
+}  // namespace quarnel_testing

@@ -1,4 +1,4 @@
-#include "tests/pipeline/pipeline.hpp"
+#include "testing/pipeline.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,11 +7,9 @@
 #include <cerrno>
 #include <stdexcept>
 
-namespace quarnel_pipeline_testing {
+namespace quarnel_testing {
 
 namespace fs = std::filesystem;
-using quarnel_testing::ProgramOptions;
-using quarnel_testing::ProgramRun;
 
 namespace {
 
@@ -48,7 +46,7 @@ bool is_up_to_date(const fs::path& stamp, const std::vector<fs::path>& inputs) {
 
 }  // namespace
 
-fs::path tiny_circuit_templates() { return quarnel_testing::source_dir() / "tests" / "fixtures" / "tiny" / "templates"; }
+fs::path tiny_circuit_templates() { return source_dir() / "tests" / "fixtures" / "tiny" / "templates"; }
 
 TinyProject::TinyProject() {
   fs::create_directories(templates());
@@ -57,8 +55,8 @@ TinyProject::TinyProject() {
 
 ProgramRun TinyProject::run(const std::vector<std::string>& args, ProgramOptions options) const {
   options.work_dir = root();
-  options.env.try_emplace("PATH", quarnel_testing::toolchain_path());
-  return quarnel_testing::run_runner(args, std::move(options));
+  options.env.try_emplace("PATH", toolchain_path());
+  return run_runner(args, std::move(options));
 }
 
 void TinyProject::install_compiled_circuit() const {
@@ -79,13 +77,13 @@ fs::path cached_directory(const std::string& name, const std::vector<fs::path>& 
   fs::remove_all(directory);
   fs::create_directories(directory);
   build(directory);
-  quarnel_testing::write_file(stamp, "");
+  write_file(stamp, "");
   return directory;
 }
 
 fs::path compiled_tiny_circuit() {
   const std::vector<fs::path> inputs{tiny_circuit_templates() / "main.circom",
-                                     quarnel_testing::source_dir() / "toolchain" / "package-lock.json"};
+                                     source_dir() / "toolchain" / "package-lock.json"};
   return cached_directory("tiny-compiled", inputs, [](const fs::path& output) {
     TinyProject project;
     auto run = project.run({"compile", "--output", output.string()});
@@ -95,4 +93,4 @@ fs::path compiled_tiny_circuit() {
   });
 }
 
-}  // namespace quarnel_pipeline_testing
+}  // namespace quarnel_testing
