@@ -4,19 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/current_directory.hpp"
+
 namespace quarnel_common {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs `body` with the current directory switched to `directory`, then switches back.
-template <class Body>
-void in_directory(const fs::path& directory, Body body) {
-  fs::path previous = fs::current_path();
-  ASSERT_EQ(::chdir(directory.c_str()), 0);
-  body();
-  ASSERT_EQ(::chdir(previous.c_str()), 0);
-}
+using quarnel_testing::in_directory;
 
 TEST(MakeAbsolute, JoinsWithoutNormalising) {
   fs::path base = fs::temp_directory_path();

@@ -5,22 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/current_directory.hpp"
 #include "testing/program.hpp"
 
 namespace quarnel_shared {
 namespace {
 
 namespace fs = std::filesystem;
+using quarnel_testing::in_directory;
 using quarnel_testing::TempDir;
-
-// Runs `body` with the current directory switched to `directory`, then switches back.
-template <class Body>
-void in_directory(const fs::path& directory, Body body) {
-  const fs::path previous = fs::current_path();
-  ASSERT_EQ(::chdir(directory.c_str()), 0);
-  body();
-  ASSERT_EQ(::chdir(previous.c_str()), 0);
-}
 
 // Compared as text: fs::path equality would hide a doubled separator.
 struct LayoutCase {

@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "testing/search_path.hpp"
+
 extern char** environ;
 
 namespace quarnel_testing {
@@ -41,17 +43,12 @@ std::vector<std::string> child_environment(const ProgramOptions& options) {
 
 std::string lookup_program(const std::string& name, const std::vector<std::string>& environment) {
   if (name.find('/') != std::string::npos) return name;
-  std::string path_value;
+  std::string_view search_path;
   for (const auto& entry : environment) {
-    if (entry.rfind("PATH=", 0) == 0) path_value = entry.substr(5);
+    if (entry.starts_with("PATH=")) search_path = std::string_view(entry).substr(5);
   }
-  std::stringstream directories(path_value);
-  std::string directory;
-  while (std::getline(directories, directory, ':')) {
-    fs::path candidate = fs::path(directory.empty() ? "." : directory) / name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return name;
+  const fs::path found = find_in_search_path(name, search_path);
+  return found.empty() ? name : found.string();
 }
 
 // A pseudo-terminal in raw mode, so that the bytes written to it are read back as they
@@ -197,8 +194,7 @@ fs::path toolchain_bin_dir() { return source_dir() / "toolchain" / "bin"; }
 fs::path node_bin_dir() { return source_dir() / "toolchain" / "node_modules" / ".bin"; }
 
 std::string toolchain_path() {
-  const char* inherited = std::getenv("PATH");
-  return toolchain_bin_dir().string() + ":" + node_bin_dir().string() + ":" + (inherited ? inherited : "");
+  return toolchain_bin_dir().string() + ":" + search_path_with_first(node_bin_dir());
 }
 
 TempDir::TempDir() {
@@ -237,16 +233,45 @@ void write_script(const fs::path& path, const std::string& body) {
                             fs::perms::others_read | fs::perms::others_exec);
 }
 
-std::vector<std::string> event_fields(const std::string& out) {
-  // "2026-12-12T12:52:59.123456Z  INFO " is 34 characters wide.
-  constexpr std::size_t prefix_width = 34;
-  std::vector<std::string> lines;
+namespace {
+
+struct LogEvent {
+  std::string level;
+  std::string fields;
+};
+
+// Each line "2026-12-12T12:52:59.123456Z  INFO fields" starts an event: the timestamp,
+// a space, the level right-aligned in five columns and a space, 34 characters in all.
+// Any other line continues the event before it (a captured output of several lines).
+std::vector<LogEvent> log_events(const std::string& out) {
+  constexpr std::size_t timestamp_width = 27;
+  constexpr std::size_t level_width = 5;
+  constexpr std::size_t prefix_width = timestamp_width + 1 + level_width + 1;
+  std::vector<LogEvent> events;
   std::stringstream stream(out);
-  std::string line;
-  while (std::getline(stream, line)) {
-    if (line.size() >= prefix_width && line[27] == ' ' && line[26] == 'Z') lines.push_back(line.substr(prefix_width));
-    else if (!lines.empty()) lines.back() += "\n" + line;  // continuation of multi-line captured output
+  for (std::string line; std::getline(stream, line);) {
+    if (line.size() >= prefix_width && line[timestamp_width - 1] == 'Z' && line[timestamp_width] == ' ') {
+      std::string level = line.substr(timestamp_width + 1, level_width);
+      level.erase(0, level.find_first_not_of(' '));
+      events.push_back({std::move(level), line.substr(prefix_width)});
+    } else if (!events.empty()) {
+      events.back().fields += "\n" + line;
+    }
   }
+  return events;
+}
+
+}  // namespace
+
+std::vector<std::string> event_fields(const std::string& out) {
+  std::vector<std::string> fields;
+  for (LogEvent& event : log_events(out)) fields.push_back(std::move(event.fields));
+  return fields;
+}
+
+std::vector<std::string> level_and_fields(const std::string& out) {
+  std::vector<std::string> lines;
+  for (const LogEvent& event : log_events(out)) lines.push_back(event.level + " " + event.fields);
   return lines;
 }
 

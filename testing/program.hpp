@@ -86,8 +86,10 @@ void write_file(const std::filesystem::path& path, const std::string& content);
 // Writes an executable shell script (a stand-in program) at `path`.
 void write_script(const std::filesystem::path& path, const std::string& body);
 
-// The log lines of `out` with their timestamp and level columns cut off, for
-// comparing the fields part of each event (expects NO_COLOR output).
+// The events of a log written without styling (NO_COLOR), each with its timestamp and
+// level columns cut off, or with the timestamp alone cut off ("WARN message fields");
+// a captured output's further lines stay with the event that logged it.
 std::vector<std::string> event_fields(const std::string& out);
+std::vector<std::string> level_and_fields(const std::string& out);
 
 }  // namespace quarnel_testing

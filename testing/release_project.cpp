@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
+
+#include "testing/search_path.hpp"
 
 namespace quarnel_testing {
 
@@ -57,10 +58,7 @@ void StandIns::add_forbidden(const std::string& name) const {
 
 bool StandIns::called(const std::string& name) const { return fs::exists(dir() / (name + ".called")); }
 
-std::string StandIns::path_first() const {
-  const char* inherited = std::getenv("PATH");
-  return dir().string() + ":" + (inherited ? inherited : "");
-}
+std::string StandIns::path_first() const { return search_path_with_first(dir()); }
 
 namespace {
 

@@ -15,6 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using quarnel_testing::level_and_fields;
 using quarnel_testing::ProgramRun;
 using quarnel_testing::TempDir;
 using quarnel_testing::TinyProject;
@@ -49,17 +50,6 @@ class StandInPath {
   fs::path probes_file() const { return dir_ / "probes"; }
   TempDir dir_;
 };
-
-// Each log line as "LEVEL fields", without its timestamp.
-std::vector<std::string> level_and_fields(const std::string& out) {
-  std::vector<std::string> lines;
-  std::istringstream stream(out);
-  for (std::string line; std::getline(stream, line);) {
-    const auto level = line.find_first_not_of(' ', line.find('Z') + 1);
-    lines.push_back(level == std::string::npos ? line : line.substr(level));
-  }
-  return lines;
-}
 
 ProgramRun run_check(const TinyProject& project, const StandInPath& path, bool dry_run,
                      std::vector<std::string> top_level = {}) {

@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 #include <optional>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "testing/program.hpp"
+#include "testing/search_path.hpp"
 
 namespace quarnel_circuit_runner::commands {
 namespace {
@@ -38,36 +38,23 @@ class ScopedVariable {
 
 // PATH with `directory` searched first.
 ScopedVariable path_with_first(const fs::path& directory) {
-  const char* inherited = std::getenv("PATH");
-  return ScopedVariable("PATH", directory.native() + ":" + (inherited ? inherited : ""));
+  return ScopedVariable("PATH", quarnel_testing::search_path_with_first(directory));
 }
 
 struct Logged {
   Result<void> result;
-  // Each event as its level column and fields: " INFO prepared command ...".
+  // Each event as its level and fields: "INFO prepared command ...".
   std::vector<std::string> events;
 };
-
-std::vector<std::string> events_of(const std::string& out) {
-  // "2026-12-12T12:52:59.123456Z " is 28 characters wide.
-  std::vector<std::string> events;
-  std::stringstream stream(out);
-  std::string line;
-  while (std::getline(stream, line)) {
-    if (line.size() > 28 && line[26] == 'Z' && line[27] == ' ') events.push_back(line.substr(28));
-    else if (!events.empty()) events.back() += "\n" + line;
-  }
-  return events;
-}
 
 Logged run_logged(const CommandSpec& spec, bool execute = true) {
   testing::internal::CaptureStdout();
   Result<void> result = spec.run(execute);
-  return {std::move(result), events_of(testing::internal::GetCapturedStdout())};
+  return {std::move(result), quarnel_testing::level_and_fields(testing::internal::GetCapturedStdout())};
 }
 
 std::string prepared(const fs::path& program, const std::string& args, const fs::path& work_dir) {
-  return " INFO prepared command program=\"" + program.native() + "\" args=" + args +
+  return "INFO prepared command program=\"" + program.native() + "\" args=" + args +
          " work_dir=" + work_dir.native() + " execute=true";
 }
 
@@ -91,7 +78,7 @@ TEST(CommandSpecRun, EachArgumentArrivesAsOneUnexpanded) {
                          "[\"two words\", \"it\\'s \\\"quoted\\\"\", \"*\", \"$HOME\", \"\", \"" +
                              (temp / "a path").native() + "\"]",
                          temp / "work"),
-                " INFO stdout=" + work + "\n<two words>\n<it's \"quoted\">\n<*>\n<$HOME>\n<>\n<" +
+                "INFO stdout=" + work + "\n<two words>\n<it's \"quoted\">\n<*>\n<$HOME>\n<>\n<" +
                     (temp / "a path").native() + ">\n",
             }));
 }
@@ -103,9 +90,9 @@ TEST(CommandSpecRun, CapturedOutputIsLoggedAfterTheEndStdoutFirst) {
   };
   const Case cases[] = {
       {"true\n", {}},
-      {"echo problem >&2\n", {" WARN stderr=problem\n"}},
-      {"printf e >&2; printf o\n", {" INFO stdout=o", " WARN stderr=e"}},
-      {"printf ' padded \\n\\n'\n", {" INFO stdout= padded \n\n"}},
+      {"echo problem >&2\n", {"WARN stderr=problem\n"}},
+      {"printf e >&2; printf o\n", {"INFO stdout=o", "WARN stderr=e"}},
+      {"printf ' padded \\n\\n'\n", {"INFO stdout= padded \n\n"}},
   };
   for (const Case& test : cases) {
     TempDir temp;
@@ -172,7 +159,7 @@ TEST(CommandSpecRun, BytesOutsideUtf8) {
   const auto logged = run_logged(CommandSpec(program, temp.path()).arg("\xfe").arg("caf\xc3\xa9"));
   ASSERT_TRUE(logged.result) << logged.result.error().report();
   EXPECT_EQ(logged.events, (std::vector<std::string>{prepared(program, "[\"\\xFE\", \"caf\u00e9\"]", temp.path()),
-                                                     " INFO stdout=a\uFFFDb", " WARN stderr=\uFFFD\uFFFD\uFFFD"}));
+                                                     "INFO stdout=a\uFFFDb", "WARN stderr=\uFFFD\uFFFD\uFFFD"}));
 
   const auto missing = run_logged(CommandSpec("bad\xffname", temp.path()));
   ASSERT_FALSE(missing.result);
@@ -184,7 +171,7 @@ TEST(CommandSpecRun, DryRunOnlyAnnounces) {
   const auto logged = run_logged(CommandSpec("make", "/w/c"), false);
   ASSERT_TRUE(logged.result);
   EXPECT_EQ(logged.events,
-            std::vector<std::string>{" INFO prepared command program=\"make\" args=[] work_dir=/w/c execute=false"});
+            std::vector<std::string>{"INFO prepared command program=\"make\" args=[] work_dir=/w/c execute=false"});
 
   TempDir temp;
   const fs::path program = temp / "tool";
@@ -229,7 +216,7 @@ TEST(CommandSpecRun, NodeHeapForSnarkjsOnly) {
     const auto logged = run_logged(CommandSpec(test.program, temp.path()));
     ASSERT_TRUE(logged.result) << logged.result.error().report();
     ASSERT_EQ(logged.events.size(), 2u);
-    EXPECT_EQ(logged.events[1], " INFO stdout=[" + test.node_options + "]")
+    EXPECT_EQ(logged.events[1], "INFO stdout=[" + test.node_options + "]")
         << test.program << " heap " << test.heap_mb.value_or("(unset)");
     const char* own = std::getenv("NODE_OPTIONS");
     EXPECT_EQ(own ? std::optional<std::string>(own) : std::nullopt, test.inherited) << "this process keeps its own";

@@ -2,7 +2,6 @@
 // what reached it and what it found on disk.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,7 +53,7 @@ struct ProveTree {
     write_file(public_inputs, "old public");
   }
 
-  std::string path_with_prover() const { return bin.string() + ":" + std::getenv("PATH"); }
+  std::string path_with_prover() const { return quarnel_testing::search_path_with_first(bin); }
 
   ProgramRun run(std::vector<std::string> args, bool dry_run, const std::string& path,
                  const fs::path& work_dir = {}) const {

@@ -1,14 +1,11 @@
 #include "circuit-runner/commands/sample_input.hpp"
 
-#include <unistd.h>
-
-#include <sstream>
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "testing/openssl_tool.hpp"
 #include "testing/program.hpp"
+#include "testing/search_path.hpp"
 
 namespace quarnel_circuit_runner::commands {
 namespace {
@@ -22,22 +19,6 @@ using quarnel_testing::run_runner;
 using quarnel_testing::TempDir;
 using quarnel_testing::write_script;
 using Texts = std::vector<std::string>;
-
-std::string inherited_path() {
-  const char* path = std::getenv("PATH");
-  return path ? path : "";
-}
-
-// The first executable `name` on the test's own PATH.
-fs::path program_on_path(const std::string& name) {
-  std::stringstream directories(inherited_path());
-  for (std::string directory; std::getline(directories, directory, ':');) {
-    const fs::path candidate = fs::path(directory) / name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  ADD_FAILURE() << name << " is not on PATH";
-  return name;
-}
 
 std::vector<std::string> keys_of(const ordered_json& object) {
   std::vector<std::string> keys;
@@ -63,7 +44,7 @@ void write_uv_stand_in(const fs::path& bin, const std::string& exit_status = "0"
 
 // Runs in `work_dir` with `bin` (the stand-ins) searched first.
 ProgramOptions with_stand_ins(const fs::path& bin, const fs::path& work_dir) {
-  return {.work_dir = work_dir, .env = {{"NO_COLOR", "1"}, {"PATH", bin.string() + ":" + inherited_path()}}};
+  return {.work_dir = work_dir, .env = {{"NO_COLOR", "1"}, {"PATH", quarnel_testing::search_path_with_first(bin)}}};
 }
 
 TEST(SampleInputRust, WritesBothFilesAndLogsTheirPaths) {
@@ -190,8 +171,7 @@ TEST(SampleInputRust, WorkspaceThatCannotBeCreated) {
 TEST(SampleInputPython, DryRunNeedsUv) {
   TempDir temp;
   // `which` itself stays reachable; nothing else is on this PATH.
-  fs::create_directories(temp / "bin");
-  fs::create_symlink(program_on_path("which"), temp / "bin" / "which");
+  quarnel_testing::directory_with_only(temp / "bin", {"which"});
   auto run = run_runner({"--workspace", (temp / "ws").string(), "--dry-run", "sample-input", "--backend", "python"},
                         {.work_dir = temp.path(), .env = {{"PATH", (temp / "bin").string()}}});
   EXPECT_EQ(run.exit_status, 1);

@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "testing/program.hpp"
+#include "testing/search_path.hpp"
 
 namespace {
 
@@ -80,7 +80,7 @@ struct ProveWithStandIn {
                              "--zkey", key.string(), "--witness", witness.string(), "--output", proofs.string()});
     quarnel_testing::ProgramOptions options;
     options.env["NO_COLOR"] = "1";
-    options.env["PATH"] = bin.string() + ":" + std::getenv("PATH");
+    options.env["PATH"] = quarnel_testing::search_path_with_first(bin);
     options.env[marker_variable] = tmp.path().string();
     options.work_dir = tmp.path();
     return StartedProgram(argv, options);

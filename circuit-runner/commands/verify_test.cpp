@@ -3,7 +3,6 @@
 // how it was called.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,7 +60,7 @@ struct VerifyTree {
     full.push_back("verify");
     full.insert(full.end(), args.begin(), args.end());
     quarnel_testing::ProgramOptions options;
-    options.env["PATH"] = bin.string() + ":" + std::getenv("PATH");
+    options.env["PATH"] = quarnel_testing::search_path_with_first(bin);
     if (!work_dir.empty()) options.work_dir = work_dir;
     return quarnel_testing::run_runner(full, options);
   }

@@ -2,7 +2,6 @@
 // test needs to see what reached them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,7 +34,7 @@ struct WitnessTree {
   fs::path witness = ws / "outputs" / "main" / "witness.wtns";
   fs::path bin = tmp / "bin";
 
-  std::string path_with_node() const { return bin.string() + ":" + std::getenv("PATH"); }
+  std::string path_with_node() const { return quarnel_testing::search_path_with_first(bin); }
 
   // Only `which` itself, so every other lookup fails.
   std::string path_without_node() const {
