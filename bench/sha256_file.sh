@@ -20,7 +20,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 make -C "$root_dir" bench JOBS="${JOBS:-4}" >/dev/null
-ours="$root_dir/build/bench/circuit-runner/quarnel-sha256-file"
+ours="$root_dir/build/bench/bench/quarnel-sha256-file"
 
 work_dir="$(mktemp -d)"
 trap 'rm -rf "$work_dir"' EXIT
