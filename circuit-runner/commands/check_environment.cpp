@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "circuit-runner/commands/command_spec.hpp"
+#include "circuit-runner/runner/command_spec.hpp"
 #include "common/log.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
@@ -13,6 +13,7 @@ namespace quarnel_circuit_runner::commands {
 namespace {
 
 using quarnel_common::Result;
+using runner::ensure_binary;
 
 constexpr std::array<std::string_view, 5> required_programs{"circom", "node", "snarkjs", "make", "g++"};
 

@@ -1,6 +1,6 @@
 #include "circuit-runner/commands/compile.hpp"
 
-#include "circuit-runner/commands/command_spec.hpp"
+#include "circuit-runner/runner/command_spec.hpp"
 #include "common/log.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
@@ -9,6 +9,8 @@ namespace quarnel_circuit_runner::commands {
 
 namespace fs = std::filesystem;
 using quarnel_common::Result;
+using runner::CommandSpec;
+using runner::ensure_binary;
 
 namespace {
 

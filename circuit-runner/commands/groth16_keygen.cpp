@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "circuit-runner/commands/ceremony_files.hpp"
-#include "circuit-runner/commands/command_spec.hpp"
+#include "circuit-runner/runner/command_spec.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
 #include "common/utf8.hpp"
@@ -21,6 +21,7 @@ namespace quarnel_circuit_runner::commands {
 
 namespace fs = std::filesystem;
 using quarnel_common::Result;
+using runner::CommandSpec;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "circuit-runner/commands/prove.hpp"
 
-#include "circuit-runner/commands/command_spec.hpp"
+#include "circuit-runner/runner/command_spec.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
 
@@ -12,6 +12,8 @@ using quarnel_common::fail;
 using quarnel_common::path_exists;
 using quarnel_common::remove_stale_file;
 using quarnel_common::Result;
+using runner::CommandSpec;
+using runner::ensure_binary;
 
 Result<fs::path> resolve_proving_key(const quarnel_shared::ArtifactsLayout& layout,
                                      const std::optional<fs::path>& zkey) {

@@ -1,6 +1,6 @@
 #include "circuit-runner/commands/sample_input.hpp"
 
-#include "circuit-runner/commands/command_spec.hpp"
+#include "circuit-runner/runner/command_spec.hpp"
 #include "common/log.hpp"
 #include "common/paths.hpp"
 #include "shared/json_file.hpp"
@@ -12,6 +12,8 @@ namespace fs = std::filesystem;
 namespace log = quarnel_common::log;
 using quarnel_common::Result;
 using quarnel_shared::CircuitWorkspace;
+using runner::CommandSpec;
+using runner::ensure_binary;
 using SamplePaths = std::pair<fs::path, fs::path>;
 
 namespace {

@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "circuit-runner/commands/ceremony_files.hpp"
-#include "circuit-runner/commands/command_spec.hpp"
 #include "circuit-runner/commands/compile.hpp"
 #include "circuit-runner/commands/groth16_keygen.hpp"
+#include "circuit-runner/runner/command_spec.hpp"
 #include "common/log.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
@@ -18,6 +18,8 @@ namespace quarnel_circuit_runner::commands {
 namespace fs = std::filesystem;
 namespace log = quarnel_common::log;
 using quarnel_common::Result;
+using runner::CommandSpec;
+using runner::ensure_binary;
 using KeyPaths = std::pair<fs::path, fs::path>;
 
 namespace {

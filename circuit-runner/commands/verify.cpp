@@ -1,6 +1,6 @@
 #include "circuit-runner/commands/verify.hpp"
 
-#include "circuit-runner/commands/command_spec.hpp"
+#include "circuit-runner/runner/command_spec.hpp"
 #include "common/log.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 namespace log = quarnel_common::log;
 using quarnel_common::fail;
 using quarnel_common::Result;
+using runner::CommandSpec;
+using runner::ensure_binary;
 
 // Both files come from `prove`; the message says how to make them or where to point.
 Result<void> require_proof_file(const fs::path& path, std::string_view option) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "common/error.hpp"
 #include "circuit-runner/backends.hpp"
+#include "common/error.hpp"
 #include "shared/layouts.hpp"
 
 namespace quarnel_circuit_runner::commands {

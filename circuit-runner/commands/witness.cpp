@@ -1,6 +1,6 @@
 #include "circuit-runner/commands/witness.hpp"
 
-#include "circuit-runner/commands/command_spec.hpp"
+#include "circuit-runner/runner/command_spec.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
 
@@ -11,6 +11,8 @@ using quarnel_common::display_path;
 using quarnel_common::fail;
 using quarnel_common::path_exists;
 using quarnel_common::Result;
+using runner::CommandSpec;
+using runner::ensure_binary;
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <system_error>
 #include <vector>
 
-#include "circuit-runner/commands/command_spec.hpp"
 #include "circuit-runner/package/archive_root.hpp"
 #include "circuit-runner/package/directory_lock.hpp"
 #include "circuit-runner/package/file_io.hpp"
@@ -13,6 +12,7 @@
 #include "circuit-runner/package/sha256_file.hpp"
 #include "circuit-runner/package/source_commit.hpp"
 #include "circuit-runner/package/version_file.hpp"
+#include "circuit-runner/runner/command_spec.hpp"
 #include "common/log.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
@@ -21,10 +21,10 @@ namespace quarnel_circuit_runner::package {
 
 namespace fs = std::filesystem;
 namespace log = quarnel_common::log;
-using quarnel_common::Result;
 using quarnel_common::display_path;
 using quarnel_common::fail;
 using quarnel_common::fail_os;
+using quarnel_common::Result;
 
 namespace {
 
@@ -121,7 +121,7 @@ Result<void> stage_manifest(const fs::path& staging_dir, const std::string& text
 }
 
 Result<void> run_tar(const ReleasePlan& plan, const fs::path& archive_file, const fs::path& staging_dir) {
-  commands::CommandSpec tar("tar", plan.base_dir);
+  runner::CommandSpec tar("tar", plan.base_dir);
   // A release file may be a link (a proving key kept on another disk); the archive
   // must hold the bytes the manifest vouches for, not the link.
   tar.arg("-czf").arg_path(archive_file).arg("--dereference").arg("-C").arg_path(plan.base_dir);

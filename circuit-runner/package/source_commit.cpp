@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "circuit-runner/commands/process.hpp"
+#include "circuit-runner/runner/process.hpp"
 #include "common/log.hpp"
 #include "common/text_forms.hpp"
 
@@ -18,8 +18,8 @@ using quarnel_common::Result;
 
 // Runs one `git` query in the current directory. The queries only read, so they are
 // neither announced nor skipped like the commands of the command runner.
-Result<commands::FinishedProcess> run_git(std::span<const std::string> args, std::string_view shown) {
-  auto finished = commands::run_to_completion(commands::ChildProcess{"git", args, std::nullopt, {}});
+Result<runner::FinishedProcess> run_git(std::span<const std::string> args, std::string_view shown) {
+  auto finished = runner::run_to_completion(runner::ChildProcess{"git", args, std::nullopt, {}});
   if (!finished) return std::unexpected(std::move(finished.error()).context(fmt::format("failed to run `{}`", shown)));
   if (!finished->succeeded) {
     const std::string err = quarnel_common::display_form(finished->err);

@@ -6,7 +6,7 @@
 
 #include "common/error.hpp"
 
-namespace quarnel_circuit_runner::commands {
+namespace quarnel_circuit_runner::runner {
 
 // One run of an external program: never through a shell, each argument reaching
 // the program as exactly one argument.
@@ -35,4 +35,4 @@ struct CommandSpec {
 // bare name). Fails with "command `<name>` not found; ensure it is in PATH".
 quarnel_common::Result<std::string> ensure_binary(const std::string& name);
 
-}  // namespace quarnel_circuit_runner::commands
+}  // namespace quarnel_circuit_runner::runner

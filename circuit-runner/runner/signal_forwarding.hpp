@@ -5,7 +5,7 @@
 
 #include <array>
 
-namespace quarnel_circuit_runner::commands {
+namespace quarnel_circuit_runner::runner {
 
 // A child runs in a process group of its own, so that a signal can reach every program
 // it starts. The signals that end or stop a job then reach this process alone (a
@@ -44,4 +44,4 @@ class SignalForwarding {
 // sees that signal as the cause (status 143 for SIGTERM in a shell).
 [[noreturn]] void end_by_signal(int signal);
 
-}  // namespace quarnel_circuit_runner::commands
+}  // namespace quarnel_circuit_runner::runner

@@ -1,4 +1,4 @@
-#include "circuit-runner/commands/process.hpp"
+#include "circuit-runner/runner/process.hpp"
 
 #include <signal.h>
 #include <string.h>
@@ -11,7 +11,7 @@
 
 #include "testing/program.hpp"
 
-namespace quarnel_circuit_runner::commands {
+namespace quarnel_circuit_runner::runner {
 namespace {
 
 using quarnel_testing::TempDir;
@@ -119,4 +119,4 @@ TEST(RunToCompletion, ANulByteStartsNothing) {
 }
 
 }  // namespace
-}  // namespace quarnel_circuit_runner::commands
+}  // namespace quarnel_circuit_runner::runner

@@ -1,14 +1,14 @@
-#include "circuit-runner/commands/command_spec.hpp"
+#include "circuit-runner/runner/command_spec.hpp"
 
 #include <cstdlib>
 #include <utility>
 
-#include "circuit-runner/commands/process.hpp"
+#include "circuit-runner/runner/process.hpp"
 #include "common/log.hpp"
 #include "common/text_forms.hpp"
 #include "common/utf8.hpp"
 
-namespace quarnel_circuit_runner::commands {
+namespace quarnel_circuit_runner::runner {
 
 namespace log = quarnel_common::log;
 using quarnel_common::Result;
@@ -80,4 +80,4 @@ Result<std::string> ensure_binary(const std::string& name) {
   return located;
 }
 
-}  // namespace quarnel_circuit_runner::commands
+}  // namespace quarnel_circuit_runner::runner

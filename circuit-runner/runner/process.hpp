@@ -9,7 +9,7 @@
 
 #include "common/error.hpp"
 
-namespace quarnel_circuit_runner::commands {
+namespace quarnel_circuit_runner::runner {
 
 // A variable set in the child's environment on top of the inherited ones.
 struct EnvironmentVariable {
@@ -42,4 +42,4 @@ struct FinishedProcess {
 // the child has ended, and the call does not return.
 quarnel_common::Result<FinishedProcess> run_to_completion(const ChildProcess& child);
 
-}  // namespace quarnel_circuit_runner::commands
+}  // namespace quarnel_circuit_runner::runner

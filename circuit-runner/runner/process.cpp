@@ -1,4 +1,4 @@
-#include "circuit-runner/commands/process.hpp"
+#include "circuit-runner/runner/process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,11 +12,11 @@
 #include <cerrno>
 #include <utility>
 
-#include "circuit-runner/commands/signal_forwarding.hpp"
+#include "circuit-runner/runner/signal_forwarding.hpp"
 
 extern char** environ;
 
-namespace quarnel_circuit_runner::commands {
+namespace quarnel_circuit_runner::runner {
 
 namespace {
 
@@ -255,4 +255,4 @@ Result<FinishedProcess> run_to_completion(const ChildProcess& child) {
   return finished;
 }
 
-}  // namespace quarnel_circuit_runner::commands
+}  // namespace quarnel_circuit_runner::runner

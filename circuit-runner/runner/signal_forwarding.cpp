@@ -1,4 +1,4 @@
-#include "circuit-runner/commands/signal_forwarding.hpp"
+#include "circuit-runner/runner/signal_forwarding.hpp"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <span>
 
-namespace quarnel_circuit_runner::commands {
+namespace quarnel_circuit_runner::runner {
 
 namespace {
 
@@ -101,4 +101,4 @@ void end_by_signal(int signal) {
   std::_Exit(128 + signal);
 }
 
-}  // namespace quarnel_circuit_runner::commands
+}  // namespace quarnel_circuit_runner::runner

@@ -1,4 +1,4 @@
-#include "circuit-runner/commands/command_spec.hpp"
+#include "circuit-runner/runner/command_spec.hpp"
 
 #include <cstdlib>
 #include <optional>
@@ -8,7 +8,7 @@
 #include "testing/program.hpp"
 #include "testing/search_path.hpp"
 
-namespace quarnel_circuit_runner::commands {
+namespace quarnel_circuit_runner::runner {
 namespace {
 
 namespace fs = std::filesystem;
@@ -268,4 +268,4 @@ TEST(EnsureBinary, WhichThatCannotStart) {
 }
 
 }  // namespace
-}  // namespace quarnel_circuit_runner::commands
+}  // namespace quarnel_circuit_runner::runner
