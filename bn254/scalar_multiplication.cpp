@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
-
-#include "common/error.hpp"
 
 namespace quarnel_bn254 {
 
@@ -53,9 +52,8 @@ std::vector<std::int8_t> window_naf(const Limbs& scalar) {
 // inversion so that every addition is a mixed one.
 template <class Curve>
 JacobianPoint<Curve> interleaved_sum(std::span<const AffinePoint<Curve>> points, std::span<const Limbs> scalars) {
-  if (points.size() != scalars.size()) {
-    quarnel_common::internal_fault("multi-scalar sum over lists of different lengths");
-  }
+  // A caller's broken invariant, not a value to handle: the program reports it as an internal fault.
+  if (points.size() != scalars.size()) throw std::invalid_argument("multi-scalar sum over lists of different lengths");
   std::vector<std::vector<std::int8_t>> digits;
   digits.reserve(points.size());
   std::vector<JacobianPoint<Curve>> odd_multiples;
