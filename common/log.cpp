@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "common/error.hpp"
+#include "common/file_descriptor.hpp"
 #include "common/text_forms.hpp"
 #include "common/utf8.hpp"
 
@@ -54,18 +54,6 @@ bool no_color_requested() {
   std::string_view text(value);
   std::size_t invalid_length = 0;
   return utf8::valid_prefix_length(text, invalid_length) == text.size();
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 }  // namespace
@@ -128,12 +116,10 @@ void event(Level level, std::string_view message, std::span<const Field> fields)
   if (level == Level::debug || level == Level::trace) return;
   std::string line = format_line(level, message, fields, installed ? styling : false, utc_timestamp_now());
   line += '\n';
-  if (!write_all(STDOUT_FILENO, line)) {
+  if (auto written = write_all(STDOUT_FILENO, line); !written) {
     // One report for the whole line; when standard error fails too, nothing is left to tell.
-    const int error_number = errno;
-    const std::string report =
-        fmt::format("quarnel-circuit-runner: failed to write a log line to standard output: {}\n",
-                    Error::from_errno(error_number).message());
+    const std::string report = fmt::format(
+        "quarnel-circuit-runner: failed to write a log line to standard output: {}\n", written.error().message());
     write_all(STDERR_FILENO, report);
   }
 }

@@ -18,23 +18,6 @@ namespace {
 
 constexpr unsigned long public_exponent = 65537;
 
-struct BignumFree {
-  void operator()(BIGNUM* number) const { BN_clear_free(number); }
-};
-struct ParamBuildFree {
-  void operator()(OSSL_PARAM_BLD* build) const { OSSL_PARAM_BLD_free(build); }
-};
-struct ParamFree {
-  void operator()(OSSL_PARAM* params) const { OSSL_PARAM_free(params); }
-};
-struct PkeyContextFree {
-  void operator()(EVP_PKEY_CTX* context) const { EVP_PKEY_CTX_free(context); }
-};
-struct DigestContextFree {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using Bignum = std::unique_ptr<BIGNUM, BignumFree>;
-
 // The library's most recent message, or a fixed text when it left none.
 std::string openssl_message(std::string_view fallback) {
   unsigned long code = ERR_get_error();
@@ -45,11 +28,11 @@ std::string openssl_message(std::string_view fallback) {
   return text;
 }
 
-Bignum to_bignum(const mpz_class& value) {
+openssl::SecretBignum to_bignum(const mpz_class& value) {
   std::vector<unsigned char> bytes((mpz_sizeinbase(value.get_mpz_t(), 2) + 7) / 8);
   size_t count = 0;
   mpz_export(bytes.data(), &count, 1, 1, 1, 0, value.get_mpz_t());
-  return Bignum(BN_bin2bn(bytes.data(), static_cast<int>(count), nullptr));
+  return openssl::SecretBignum(BN_bin2bn(bytes.data(), static_cast<int>(count), nullptr));
 }
 
 // Checks the key as a consistent RSA key must be: usable primes and a private
@@ -73,7 +56,7 @@ Result<RsaPrivateKey> build_key(const mpz_class& n, const mpz_class& d, const mp
   const mpz_class d_mod_p = d % (p - 1);
   const mpz_class d_mod_q = d % (q - 1);
 
-  const std::pair<const char*, Bignum> values[] = {
+  const std::pair<const char*, openssl::SecretBignum> values[] = {
       {OSSL_PKEY_PARAM_RSA_N, to_bignum(n)},
       {OSSL_PKEY_PARAM_RSA_E, to_bignum(mpz_class(public_exponent))},
       {OSSL_PKEY_PARAM_RSA_D, to_bignum(d)},
@@ -83,15 +66,15 @@ Result<RsaPrivateKey> build_key(const mpz_class& n, const mpz_class& d, const mp
       {OSSL_PKEY_PARAM_RSA_EXPONENT2, to_bignum(d_mod_q)},
       {OSSL_PKEY_PARAM_RSA_COEFFICIENT1, to_bignum(q_inverse)},
   };
-  std::unique_ptr<OSSL_PARAM_BLD, ParamBuildFree> build(OSSL_PARAM_BLD_new());
+  const openssl::ParamBuilder build(OSSL_PARAM_BLD_new());
   if (!build) return quarnel_common::fail(openssl_message("failed to build the RSA key parameters"));
   for (const auto& [name, value] : values) {
     if (!value || OSSL_PARAM_BLD_push_BN(build.get(), name, value.get()) != 1) {
       return quarnel_common::fail(openssl_message("failed to build the RSA key parameters"));
     }
   }
-  std::unique_ptr<OSSL_PARAM, ParamFree> params(OSSL_PARAM_BLD_to_param(build.get()));
-  std::unique_ptr<EVP_PKEY_CTX, PkeyContextFree> context(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+  const openssl::Params params(OSSL_PARAM_BLD_to_param(build.get()));
+  const openssl::KeyContext context(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
   EVP_PKEY* key = nullptr;
   if (!params || !context || EVP_PKEY_fromdata_init(context.get()) != 1 ||
       EVP_PKEY_fromdata(context.get(), &key, EVP_PKEY_KEYPAIR, params.get()) != 1) {
@@ -125,7 +108,7 @@ Result<RsaPrivateComponents> rsa_private_components() {
 }
 
 std::vector<std::uint8_t> rsa_sign(const RsaPrivateKey& key, std::span<const std::uint8_t> message) {
-  std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
+  const openssl::DigestContext context(EVP_MD_CTX_new());
   EVP_PKEY_CTX* key_context = nullptr;
   size_t length = 0;
   if (!context ||

@@ -1,22 +1,18 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include <gmpxx.h>
-#include <openssl/evp.h>
 
 #include "common/error.hpp"
+#include "shared/openssl_handles.hpp"
 
 namespace quarnel_shared {
 
-struct EvpPkeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-using RsaPrivateKey = std::unique_ptr<EVP_PKEY, EvpPkeyFree>;
+using RsaPrivateKey = openssl::Key;
 
 struct RsaPrivateComponents {
   RsaPrivateKey key;

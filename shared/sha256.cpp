@@ -1,21 +1,12 @@
 #include "shared/sha256.hpp"
 
-#include <openssl/evp.h>
-
-#include <memory>
-
 #include "common/error.hpp"
+#include "shared/openssl_handles.hpp"
 
 namespace quarnel_shared {
 
-namespace {
-struct DigestContextFree {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-}  // namespace
-
 Sha256Digest sha256(std::initializer_list<std::span<const std::uint8_t>> parts) {
-  std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
+  const openssl::DigestContext context(EVP_MD_CTX_new());
   bool ok = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
   for (auto part : parts) ok = ok && EVP_DigestUpdate(context.get(), part.data(), part.size()) == 1;
   Sha256Digest digest{};

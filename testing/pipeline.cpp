@@ -2,10 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
+
+#include "common/file_descriptor.hpp"
 
 namespace quarnel_testing {
 
@@ -17,21 +18,17 @@ namespace {
 // test process dies, so a crashed build never blocks later runs.
 class FileLock {
  public:
-  explicit FileLock(const fs::path& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    if (fd_ < 0) throw std::runtime_error("cannot open lock file " + path.string());
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        ::close(fd_);
-        throw std::runtime_error("cannot lock " + path.string());
-      }
+  explicit FileLock(const fs::path& path) {
+    auto opened = quarnel_common::FileDescriptor::open(path, O_RDWR | O_CREAT, 0644);
+    if (!opened) throw std::runtime_error("cannot open lock file " + path.string());
+    file_ = std::move(*opened);
+    while (::flock(file_.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) throw std::runtime_error("cannot lock " + path.string());
     }
   }
-  ~FileLock() { ::close(fd_); }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
 
  private:
-  int fd_;
+  quarnel_common::FileDescriptor file_;
 };
 
 bool is_up_to_date(const fs::path& stamp, const std::vector<fs::path>& inputs) {

@@ -1,45 +1,16 @@
 #include "verifier/json_text.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+
 #include <fmt/format.h>
 
+#include "common/file_io.hpp"
 #include "common/text_forms.hpp"
 #include "common/utf8.hpp"
 
 namespace quarnel_verifier {
 
 namespace {
-
-quarnel_common::Result<std::string> read_whole_file(const std::filesystem::path& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(quarnel_common::Error::from_errno(errno));
-
-  std::string bytes;
-  struct stat status {};
-  if (::fstat(fd, &status) == 0 && status.st_size > 0) bytes.reserve(static_cast<std::size_t>(status.st_size));
-  char buffer[65536];
-  while (true) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      const int error_number = errno;
-      ::close(fd);
-      return std::unexpected(quarnel_common::Error::from_errno(error_number));
-    }
-    if (count == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(fd);
-  return bytes;
-}
 
 // The first invalid UTF-8 sequence, worded as Rust's str::from_utf8 words it.
 std::optional<std::string> utf8_error(std::string_view bytes) {
@@ -61,7 +32,7 @@ std::string_view without_trailing_white_space(std::string_view text) {
 }  // namespace
 
 quarnel_common::Result<std::string> read_json_trimmed(const std::filesystem::path& path) {
-  auto bytes = read_whole_file(path);
+  auto bytes = quarnel_common::read_whole_file(path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   // Zero bytes go before the white space: a zero byte followed by a line break stays,
   // and the JSON parse then rejects it.

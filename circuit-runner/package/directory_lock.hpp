@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/error.hpp"
+#include "common/file_descriptor.hpp"
 
 namespace quarnel_circuit_runner::package {
 
@@ -16,15 +17,9 @@ class DirectoryLock {
   // operating system's error alone when the directory cannot be opened or locked.
   static quarnel_common::Result<std::optional<DirectoryLock>> try_acquire(const std::filesystem::path& directory);
 
-  DirectoryLock(DirectoryLock&& other) noexcept;
-  DirectoryLock& operator=(DirectoryLock&&) = delete;
-  DirectoryLock(const DirectoryLock&) = delete;
-  DirectoryLock& operator=(const DirectoryLock&) = delete;
-  ~DirectoryLock();
-
  private:
-  explicit DirectoryLock(int descriptor) : descriptor_(descriptor) {}
-  int descriptor_;
+  explicit DirectoryLock(quarnel_common::FileDescriptor directory) : directory_(std::move(directory)) {}
+  quarnel_common::FileDescriptor directory_;
 };
 
 }  // namespace quarnel_circuit_runner::package

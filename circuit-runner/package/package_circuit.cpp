@@ -6,7 +6,7 @@
 
 #include "circuit-runner/package/archive_root.hpp"
 #include "circuit-runner/package/directory_lock.hpp"
-#include "circuit-runner/package/file_io.hpp"
+#include "common/file_io.hpp"
 #include "circuit-runner/package/manifest.hpp"
 #include "circuit-runner/package/release_files.hpp"
 #include "circuit-runner/package/sha256_file.hpp"
@@ -21,10 +21,14 @@ namespace quarnel_circuit_runner::package {
 
 namespace fs = std::filesystem;
 namespace log = quarnel_common::log;
+using quarnel_common::create_new_directory;
 using quarnel_common::display_path;
 using quarnel_common::fail;
 using quarnel_common::fail_os;
+using quarnel_common::remove_file_if_present;
 using quarnel_common::Result;
+using quarnel_common::write_new_file;
+using quarnel_common::write_whole_file;
 
 namespace {
 

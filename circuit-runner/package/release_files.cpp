@@ -6,13 +6,14 @@
 #include <array>
 #include <string_view>
 
-#include "circuit-runner/package/file_io.hpp"
+#include "common/file_io.hpp"
 #include "common/text_forms.hpp"
 #include "common/utf8.hpp"
 
 namespace quarnel_circuit_runner::package {
 
 namespace fs = std::filesystem;
+using quarnel_common::DirectoryReader;
 using quarnel_common::Result;
 
 namespace {

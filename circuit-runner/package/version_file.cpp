@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "circuit-runner/package/file_io.hpp"
+#include "common/file_io.hpp"
 #include "common/text_forms.hpp"
 #include "common/utf8.hpp"
 
@@ -19,7 +19,7 @@ bool is_token_character(char c) {
 
 quarnel_common::Result<std::string> read_version_token(const std::filesystem::path& version_file) {
   const std::string read_failed = "failed to read circuit version file " + quarnel_common::display_path(version_file);
-  auto content = read_whole_file(version_file);
+  auto content = quarnel_common::read_whole_file(version_file);
   if (!content) return std::unexpected(std::move(content.error()).context(read_failed));
   if (!quarnel_common::utf8::is_valid(*content)) {
     return std::unexpected(quarnel_common::Error("stream did not contain valid UTF-8").context(read_failed));

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "circuit-runner/runner/signal_forwarding.hpp"
+#include "common/file_descriptor.hpp"
 
 extern char** environ;
 
@@ -21,36 +22,10 @@ namespace quarnel_circuit_runner::runner {
 namespace {
 
 using quarnel_common::Error;
+using quarnel_common::FileDescriptor;
 using quarnel_common::Result;
 
 std::unexpected<Error> os_error(int error_number) { return std::unexpected(Error::from_errno(error_number)); }
-
-// Owns one open descriptor and closes it when it goes.
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-      close();
-      descriptor_ = std::exchange(other.descriptor_, -1);
-    }
-    return *this;
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { close(); }
-
-  int get() const { return descriptor_; }
-  // Not retried on EINTR: Linux releases the descriptor even then.
-  void close() {
-    if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
-  }
-
- private:
-  int descriptor_ = -1;
-};
 
 struct Pipe {
   FileDescriptor read_end;
@@ -63,12 +38,6 @@ Result<Pipe> open_pipe() {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return os_error(errno);
   return Pipe{FileDescriptor(ends[0]), FileDescriptor(ends[1])};
-}
-
-Result<FileDescriptor> open_null_device() {
-  int descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return os_error(errno);
-  return FileDescriptor(descriptor);
 }
 
 // The posix_spawn set-up objects, released when they go.
@@ -211,7 +180,7 @@ Result<FinishedProcess> run_to_completion(const ChildProcess& child) {
     return std::unexpected(Error("nul byte found in provided data"));
   }
 
-  auto null_device = open_null_device();
+  auto null_device = FileDescriptor::open("/dev/null", O_RDONLY);
   if (!null_device) return std::unexpected(std::move(null_device.error()));
   auto out_pipe = open_pipe();
   if (!out_pipe) return std::unexpected(std::move(out_pipe.error()));

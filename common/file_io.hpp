@@ -11,21 +11,24 @@
 
 // File-system calls whose failures come back as the operating system's error alone
 // ("No such file or directory (os error 2)"), so each caller puts its own message on top.
-namespace quarnel_circuit_runner::package {
+namespace quarnel_common {
 
-quarnel_common::Result<std::string> read_whole_file(const std::filesystem::path& path);
+Result<std::string> read_whole_file(const std::filesystem::path& path);
 
-// Creates the file or replaces its content (new files get 0o666 less the umask).
-quarnel_common::Result<void> write_whole_file(const std::filesystem::path& path, std::string_view content);
+// Creates the file or replaces its content (new files get 0o666 less the umask); a
+// link at the path is followed. A write that the file system reports lost only when
+// the file is closed is an error too.
+Result<void> write_whole_file(const std::filesystem::path& path, std::string_view content);
 
-// Creates the file, failing when anything (a link included) stands at the path.
-quarnel_common::Result<void> write_new_file(const std::filesystem::path& path, std::string_view content);
+// As write_whole_file, but creates the file, failing when anything (a link included)
+// stands at the path.
+Result<void> write_new_file(const std::filesystem::path& path, std::string_view content);
 
 // Creates one directory (0o777 less the umask), failing when anything stands at the path.
-quarnel_common::Result<void> create_new_directory(const std::filesystem::path& path);
+Result<void> create_new_directory(const std::filesystem::path& path);
 
 // Removes a file; one that is not there already counts as removed.
-quarnel_common::Result<void> remove_file_if_present(const std::filesystem::path& path);
+Result<void> remove_file_if_present(const std::filesystem::path& path);
 
 struct DirectoryEntry {
   std::string name;  // bytes as the file system holds them, not necessarily UTF-8
@@ -36,7 +39,7 @@ struct DirectoryEntry {
 // left out.
 class DirectoryReader {
  public:
-  static quarnel_common::Result<DirectoryReader> open(const std::filesystem::path& path);
+  static Result<DirectoryReader> open(const std::filesystem::path& path);
 
   DirectoryReader(DirectoryReader&& other) noexcept;
   DirectoryReader& operator=(DirectoryReader&&) = delete;
@@ -45,14 +48,14 @@ class DirectoryReader {
   ~DirectoryReader();
 
   // The next entry, or nothing at the end of the listing.
-  quarnel_common::Result<std::optional<DirectoryEntry>> next();
+  Result<std::optional<DirectoryEntry>> next();
 
   // Whether the entry itself, not what a symbolic link points to, is a regular file.
-  quarnel_common::Result<bool> is_regular_file(const DirectoryEntry& entry) const;
+  Result<bool> is_regular_file(const DirectoryEntry& entry) const;
 
  private:
   explicit DirectoryReader(DIR* directory) : directory_(directory) {}
   DIR* directory_;
 };
 
-}  // namespace quarnel_circuit_runner::package
+}  // namespace quarnel_common

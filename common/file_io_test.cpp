@@ -2,7 +2,7 @@
 // file system reports lost only at close(), as a network file system or an exceeded
 // quota may. They run in a program of their own because it replaces the C library's
 // close().
-#include "circuit-runner/package/file_io.hpp"
+#include "common/file_io.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
@@ -38,13 +38,13 @@ extern "C" int close(int fd) {
   return -1;
 }
 
-namespace quarnel_circuit_runner::package {
+namespace quarnel_common {
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(FileIo, AWriteLostAtCloseIsAnError) {
-  using Writer = quarnel_common::Result<void> (*)(const fs::path&, std::string_view);
+  using Writer = Result<void> (*)(const fs::path&, std::string_view);
   for (const auto& [name, write] : {std::pair<const char*, Writer>{"write_whole_file", &write_whole_file},
                                     std::pair<const char*, Writer>{"write_new_file", &write_new_file}}) {
     quarnel_testing::TempDir dir;
@@ -58,7 +58,7 @@ TEST(FileIo, AWriteLostAtCloseIsAnError) {
 }
 
 TEST(FileIo, CreatingAfreshRefusesWhateverStandsAtThePath) {
-  using Creator = quarnel_common::Result<void> (*)(const fs::path&);
+  using Creator = Result<void> (*)(const fs::path&);
   const std::pair<const char*, Creator> creators[] = {
       {"write_new_file", [](const fs::path& path) { return write_new_file(path, "new\n"); }},
       {"create_new_directory", &create_new_directory},
@@ -82,4 +82,4 @@ TEST(FileIo, CreatingAfreshRefusesWhateverStandsAtThePath) {
 }
 
 }  // namespace
-}  // namespace quarnel_circuit_runner::package
+}  // namespace quarnel_common

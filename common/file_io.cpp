@@ -1,57 +1,42 @@
-#include "circuit-runner/package/file_io.hpp"
+#include "common/file_io.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
-namespace quarnel_circuit_runner::package {
+#include "common/file_descriptor.hpp"
+
+namespace quarnel_common {
 
 namespace fs = std::filesystem;
-using quarnel_common::Error;
-using quarnel_common::Result;
 
 namespace {
 
 std::unexpected<Error> os_error(int error_number) { return std::unexpected(Error::from_errno(error_number)); }
 
-struct FileCloser {
-  int fd;
-  ~FileCloser() { ::close(fd); }
-};
-
 // Opens with `flags`, writes all of `content` and closes, reporting a failed close too.
 Result<void> write_and_close(const fs::path& path, int flags, std::string_view content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
-  if (fd < 0) return os_error(errno);
-  while (!content.empty()) {
-    const ssize_t count = ::write(fd, content.data(), content.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return os_error(error);
-    }
-    content.remove_prefix(static_cast<std::size_t>(count));
-  }
-  // A network file system or a full quota may report a lost write only here. Linux
-  // releases the descriptor even when close is interrupted, so EINTR is no failure.
-  if (::close(fd) != 0 && errno != EINTR) return os_error(errno);
-  return {};
+  auto file = FileDescriptor::open(path, O_WRONLY | O_CREAT | flags, 0666);
+  if (!file) return std::unexpected(std::move(file.error()));
+  if (auto written = write_all(file->get(), content); !written) return written;
+  return file->close();
 }
 
 }  // namespace
 
 Result<std::string> read_whole_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return os_error(errno);
-  const FileCloser closer{fd};
+  auto file = FileDescriptor::open(path, O_RDONLY);
+  if (!file) return std::unexpected(std::move(file.error()));
   std::string content;
-  char chunk[8192];
+  struct stat status {};
+  if (::fstat(file->get(), &status) == 0 && status.st_size > 0) {
+    content.reserve(static_cast<std::size_t>(status.st_size));
+  }
+  char chunk[65536];
   while (true) {
-    const ssize_t count = ::read(fd, chunk, sizeof chunk);
+    const ssize_t count = ::read(file->get(), chunk, sizeof chunk);
     if (count < 0) {
       if (errno == EINTR) continue;
       return os_error(errno);
@@ -116,4 +101,4 @@ Result<bool> DirectoryReader::is_regular_file(const DirectoryEntry& entry) const
   return S_ISREG(status.st_mode);
 }
 
-}  // namespace quarnel_circuit_runner::package
+}  // namespace quarnel_common
