@@ -9,10 +9,10 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "common/environment.hpp"
 #include "common/error.hpp"
 #include "common/file_descriptor.hpp"
 #include "common/text_forms.hpp"
-#include "common/utf8.hpp"
 
 namespace quarnel_common::log {
 
@@ -48,12 +48,8 @@ std::string_view level_colour(Level level) {
 }
 
 bool no_color_requested() {
-  const char* value = std::getenv("NO_COLOR");
-  if (value == nullptr || *value == '\0') return false;
-  // A value that is not valid Unicode counts as unset.
-  std::string_view text(value);
-  std::size_t invalid_length = 0;
-  return utf8::valid_prefix_length(text, invalid_length) == text.size();
+  const auto value = unicode_environment_variable("NO_COLOR");
+  return value && !value->empty();
 }
 
 }  // namespace

@@ -75,6 +75,15 @@ bool path_exists(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &status) == 0;
 }
 
+std::string missing_file_message(const std::filesystem::path& path) {
+  return "missing required file: " + display_path(path);
+}
+
+Result<void> require_file(const std::filesystem::path& path) {
+  if (!path_exists(path)) return fail(missing_file_message(path));
+  return {};
+}
+
 Result<void> remove_stale_file(const std::filesystem::path& path, const std::string& failure_message) {
   if (path_exists(path) && ::unlink(path.c_str()) != 0) return fail_os(failure_message + display_path(path), errno);
   return {};

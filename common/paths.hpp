@@ -24,6 +24,13 @@ std::filesystem::path make_absolute_or_dot(const std::filesystem::path& path);
 // a dangling link does not.
 bool path_exists(const std::filesystem::path& path);
 
+// "missing required file: " and the path in display form: the error of a step whose
+// input is not there.
+std::string missing_file_message(const std::filesystem::path& path);
+
+// Nothing when path_exists holds for `path`, else the error missing_file_message.
+Result<void> require_file(const std::filesystem::path& path);
+
 // Creates `directory` with every missing parent, each with the permission bits 0o777
 // as the file-creation mask reduces them. A directory that is there already (links
 // followed), or that someone else makes meanwhile, is fine; an empty path needs

@@ -92,15 +92,23 @@ std::string debug_os(std::string_view bytes) {
   return out;
 }
 
-std::string debug_os_list(std::span<const std::string> items) {
+namespace {
+
+std::string debug_list(std::span<const std::string> items, std::string (*debug_form)(std::string_view)) {
   std::string out = "[";
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out += ", ";
-    out += debug_os(items[i]);
+    out += debug_form(items[i]);
   }
   out += ']';
   return out;
 }
+
+}  // namespace
+
+std::string debug_text_list(std::span<const std::string> texts) { return debug_list(texts, debug_text); }
+
+std::string debug_os_list(std::span<const std::string> items) { return debug_list(items, debug_os); }
 
 namespace {
 

@@ -20,7 +20,8 @@ std::string debug_text(std::string_view text);
 // a single quote is escaped too and every byte outside valid UTF-8 reads \xNN.
 std::string debug_os(std::string_view bytes);
 
-// Debug form of a list of operating-system strings: [a, b] with each in debug_os.
+// Debug form of a list: [a, b] with each item in debug_text, or in debug_os.
+std::string debug_text_list(std::span<const std::string> texts);
 std::string debug_os_list(std::span<const std::string> items);
 
 // Removes Unicode white space (the White_Space property) at both ends.

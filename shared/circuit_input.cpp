@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include <fmt/format.h>
+
 #include "shared/byte_text.hpp"
 
 namespace quarnel_shared {
@@ -59,14 +61,19 @@ std::vector<std::string> little_endian_bytes_to_packed(std::span<const std::uint
   return pieces;
 }
 
+quarnel_common::Result<void> check_message_length(std::string_view signing_input) {
+  if (signing_input.size() > max_message_length) {
+    return quarnel_common::fail(fmt::format("generated JWT header + payload exceeds {} bytes", max_message_length));
+  }
+  return {};
+}
+
 quarnel_common::Result<CircuitInput> build_circuit_input(std::string_view signing_input, const mpz_class& modulus,
                                                          std::span<const std::uint8_t> signature,
                                                          const ClaimPosition& aud, const ClaimPosition& nonce,
                                                          const ClaimPosition& sub, const Sha256Digest& address,
                                                          const JwtComponents& components) {
-  if (signing_input.size() > max_message_length) {
-    return quarnel_common::fail("generated JWT header + payload exceeds 1524 bytes");
-  }
+  if (auto fits = check_message_length(signing_input); !fits) return std::unexpected(std::move(fits.error()));
   std::array<std::uint8_t, max_message_length> message{};
   std::ranges::copy(text_bytes(signing_input), message.begin());
 

@@ -19,6 +19,10 @@ namespace quarnel_shared {
 // The signing input is padded with zero bytes to this length for the circuit.
 inline constexpr std::size_t max_message_length = 1524;
 
+// Fails with "generated JWT header + payload exceeds 1524 bytes" when the signing
+// input is longer than max_message_length.
+quarnel_common::Result<void> check_message_length(std::string_view signing_input);
+
 // The circuit's 18 input signals, in the order of input.json. Every value is decimal
 // text; positions are byte offsets in the compact payload JSON.
 struct CircuitInput {
@@ -44,9 +48,9 @@ struct CircuitInput {
 
 void to_json(nlohmann::ordered_json& json, const CircuitInput& input);
 
-// Encodes the signed token for the circuit. Fails with "aud claim exceeds 160 bytes"
-// or, after that, "failed to find separator in JWT message"; a signing input longer
-// than max_message_length is refused as the generation refuses it.
+// Encodes the signed token for the circuit. Fails as check_message_length does, then
+// with "aud claim exceeds 160 bytes", then with "failed to find separator in JWT
+// message".
 quarnel_common::Result<CircuitInput> build_circuit_input(std::string_view signing_input, const mpz_class& modulus,
                                                          std::span<const std::uint8_t> signature,
                                                          const ClaimPosition& aud, const ClaimPosition& nonce,

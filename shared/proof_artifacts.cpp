@@ -59,9 +59,7 @@ Result<ProofArtifacts> JwtComponents::generate_proof_artifacts() const {
   if (!payload_json) return std::unexpected(std::move(payload_json.error()));
 
   const std::string signing_input = base64url(text_bytes(*header_json)) + "." + base64url(text_bytes(*payload_json));
-  if (signing_input.size() > max_message_length) {
-    return quarnel_common::fail("generated JWT header + payload exceeds 1524 bytes");
-  }
+  if (auto fits = check_message_length(signing_input); !fits) return std::unexpected(std::move(fits.error()));
 
   auto key = rsa_private_components();
   if (!key) return std::unexpected(std::move(key.error()));

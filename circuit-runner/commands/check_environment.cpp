@@ -38,11 +38,7 @@ Result<void> check_environment(const quarnel_shared::CircuitWorkspace& workspace
   for (const auto& program : optional_programs) {
     if (!ensure_binary(std::string(program.name))) quarnel_common::log::warn(program.missing_warning);
   }
-  const auto main_template = workspace.templates / "main.circom";
-  if (!quarnel_common::path_exists(main_template)) {
-    return quarnel_common::fail("missing required file: " + quarnel_common::display_path(main_template));
-  }
-  return {};
+  return quarnel_common::require_file(workspace.templates / "main.circom");
 }
 
 }  // namespace quarnel_circuit_runner::commands

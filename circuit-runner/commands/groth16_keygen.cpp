@@ -3,8 +3,8 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <initializer_list>
 #include <limits>
 #include <system_error>
@@ -13,9 +13,10 @@
 
 #include "circuit-runner/commands/ceremony_files.hpp"
 #include "circuit-runner/runner/command_spec.hpp"
+#include "common/environment.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
-#include "common/utf8.hpp"
+#include "shared/byte_text.hpp"
 
 namespace quarnel_circuit_runner::commands {
 
@@ -28,16 +29,6 @@ namespace {
 constexpr std::string_view default_beacon =
     "9c41e7a03b5d28f6170ce4ab8d3962f05e7b1c84a6d0392fb7e15c6048ad93e27f0b5c18d6e3a49f20c7b8e1";
 constexpr std::uint32_t default_beacon_rounds = 10;
-
-// The variable's value, or nothing when it is unset or not valid UTF-8.
-std::optional<std::string> unicode_variable(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  std::string_view text(value);
-  std::size_t invalid_length = 0;
-  if (quarnel_common::utf8::valid_prefix_length(text, invalid_length) != text.size()) return std::nullopt;
-  return std::string(text);
-}
 
 std::uint32_t draw_os_random_u32() {
   std::uint32_t value = 0;
@@ -57,13 +48,14 @@ std::uint32_t draw_os_random_u32() {
 
 // Sixteen bytes, each the low byte of its own 32-bit draw, as 32 lowercase hex digits.
 std::string contribution_entropy() {
-  std::string hex;
-  for (int draw = 0; draw < 16; ++draw) hex += fmt::format("{:02x}", draw_os_random_u32() & 0xffu);
-  return hex;
+  std::array<std::uint8_t, 16> bytes{};
+  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(draw_os_random_u32() & 0xffu);
+  return quarnel_shared::lower_hex(bytes);
 }
 
 Result<std::string> beacon_text() {
-  const std::string value = unicode_variable("QUARNEL_ZKEY_BEACON").value_or(std::string(default_beacon));
+  const std::string_view value =
+      quarnel_common::unicode_environment_variable("QUARNEL_ZKEY_BEACON").value_or(default_beacon);
   const std::string_view trimmed = quarnel_common::trim_unicode_whitespace(value);
   if (trimmed.empty()) {
     return quarnel_common::fail("QUARNEL_ZKEY_BEACON cannot be empty (or set a non-empty default beacon)");
@@ -72,7 +64,7 @@ Result<std::string> beacon_text() {
 }
 
 Result<std::uint32_t> beacon_rounds() {
-  const auto value = unicode_variable("QUARNEL_ZKEY_BEACON_ROUNDS");
+  const auto value = quarnel_common::unicode_environment_variable("QUARNEL_ZKEY_BEACON_ROUNDS");
   if (!value) return default_beacon_rounds;
   return parse_u32("QUARNEL_ZKEY_BEACON_ROUNDS", *value);
 }
@@ -119,9 +111,7 @@ Result<std::pair<fs::path, fs::path>> run_groth16_keygen(const quarnel_shared::A
 
   if (execute) {
     for (const fs::path* input : {&ptau, &files.constraints}) {
-      if (!quarnel_common::path_exists(*input)) {
-        return quarnel_common::fail("missing required file: " + quarnel_common::display_path(*input));
-      }
+      if (auto present = quarnel_common::require_file(*input); !present) return std::unexpected(std::move(present.error()));
     }
     for (const fs::path* key : {&files.initial_key, &files.contributed_key, &files.final_key, &files.verification_key}) {
       if (auto created = quarnel_common::ensure_directory(key->parent_path()); !created) {

@@ -18,7 +18,7 @@ using runner::ensure_binary;
 Result<fs::path> resolve_proving_key(const quarnel_shared::ArtifactsLayout& layout,
                                      const std::optional<fs::path>& zkey) {
   if (zkey) {
-    if (!path_exists(*zkey)) return fail("missing required file: " + display_path(*zkey));
+    if (auto present = quarnel_common::require_file(*zkey); !present) return std::unexpected(std::move(present.error()));
     return *zkey;
   }
   fs::path candidate = layout.proving / "main_final.zkey";
@@ -38,7 +38,7 @@ Result<std::pair<fs::path, fs::path>> prove(const quarnel_shared::CircuitWorkspa
   }
   Result<fs::path> proving_key = resolve_proving_key(layout, zkey);
   if (!proving_key) return std::unexpected(std::move(proving_key.error()));
-  if (!path_exists(witness)) return fail("missing required file: " + display_path(witness));
+  if (auto present = quarnel_common::require_file(witness); !present) return std::unexpected(std::move(present.error()));
 
   if (execute) {
     auto created = quarnel_common::with_context(quarnel_common::create_directory_chain(output_dir),

@@ -30,7 +30,7 @@ constexpr std::string_view ptau_download_url =
 constexpr std::string_view default_ptau_name = "ppot_0080_21.ptau";
 
 std::unexpected<quarnel_common::Error> missing_file(const fs::path& path) {
-  return quarnel_common::fail("missing required file: " + quarnel_common::display_path(path));
+  return quarnel_common::fail(quarnel_common::missing_file_message(path));
 }
 
 // Every later setup trusts the default file by its mere existence, so a cut-off

@@ -22,7 +22,7 @@ using runner::ensure_binary;
 // Both files come from `prove`; the message says how to make them or where to point.
 Result<void> require_proof_file(const fs::path& path, std::string_view option) {
   if (quarnel_common::path_exists(path)) return {};
-  return fail("missing required file: " + quarnel_common::display_path(path) +
+  return fail(quarnel_common::missing_file_message(path) +
               "; run `quarnel-circuit-runner prove` first or supply `" + std::string(option) + "`");
 }
 
@@ -67,8 +67,8 @@ Result<void> verify_with_rapidsnark(const quarnel_shared::ArtifactsLayout& layou
 Result<fs::path> resolve_verification_key(const quarnel_shared::ArtifactsLayout& layout,
                                           const std::optional<fs::path>& verification_key) {
   if (verification_key) {
-    if (!quarnel_common::path_exists(*verification_key)) {
-      return fail("missing required file: " + quarnel_common::display_path(*verification_key));
+    if (auto present = quarnel_common::require_file(*verification_key); !present) {
+      return std::unexpected(std::move(present.error()));
     }
     return *verification_key;
   }

@@ -10,16 +10,12 @@ namespace fs = std::filesystem;
 using quarnel_common::display_path;
 using quarnel_common::fail;
 using quarnel_common::path_exists;
+using quarnel_common::require_file;
 using quarnel_common::Result;
 using runner::CommandSpec;
 using runner::ensure_binary;
 
 namespace {
-
-Result<void> require_file(const fs::path& path) {
-  if (!path_exists(path)) return fail("missing required file: " + display_path(path));
-  return {};
-}
 
 // The WebAssembly generator: `node generate_witness.js main_c.wasm <input> <output>`.
 Result<CommandSpec> node_witness_command(const quarnel_shared::CircuitWorkspace& workspace, const fs::path& compiled,

@@ -181,7 +181,7 @@ Result<fs::path> package_circuit(const quarnel_shared::ArtifactsLayout& layout, 
   if (!execute) {
     log::info("dry run - circuit release was not packaged",
               {log::text("version", plan->version), log::path("archive", plan->archive),
-               log::rendered("files", debug_text_list(plan->files))});
+               log::rendered("files", quarnel_common::debug_text_list(plan->files))});
     return plan->archive;
   }
 

@@ -13,7 +13,10 @@
 namespace quarnel_circuit_runner::package {
 
 namespace fs = std::filesystem;
+using quarnel_common::debug_text_list;
 using quarnel_common::DirectoryReader;
+using quarnel_common::display_path;
+using quarnel_common::fail;
 using quarnel_common::Result;
 
 namespace {
@@ -51,7 +54,7 @@ Result<void> add_witness_sources(const fs::path& directory, std::vector<std::str
   auto reader = DirectoryReader::open(directory);
   if (!reader) {
     return std::unexpected(
-        std::move(reader.error()).context("failed to read " + quarnel_common::display_path(directory)));
+        std::move(reader.error()).context("failed to read " + display_path(directory)));
   }
   while (true) {
     auto entry = reader->next();
@@ -68,22 +71,11 @@ Result<void> add_witness_sources(const fs::path& directory, std::vector<std::str
 
 }  // namespace
 
-std::string debug_text_list(std::span<const std::string> texts) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += quarnel_common::debug_text(texts[i]);
-  }
-  return out + "]";
-}
-
 Result<std::vector<std::string>> release_file_list(const fs::path& artifacts_root) {
   std::vector<std::string> files(fixed_entries.begin(), fixed_entries.end());
 
   const fs::path sources = artifacts_root / witness_sources_dir;
-  if (!stat_is(sources, S_IFDIR)) {
-    return quarnel_common::fail("missing cpp witness generator directory " + quarnel_common::display_path(sources));
-  }
+  if (!stat_is(sources, S_IFDIR)) return fail("missing cpp witness generator directory " + display_path(sources));
   if (auto added = add_witness_sources(sources, files); !added) return std::unexpected(std::move(added.error()));
 
   std::ranges::stable_sort(files);
@@ -94,8 +86,8 @@ Result<std::vector<std::string>> release_file_list(const fs::path& artifacts_roo
     if (!stat_is(artifacts_root / file, S_IFREG)) missing.push_back(file);
   }
   if (!missing.empty()) {
-    return quarnel_common::fail("missing required circuit artifacts under " +
-                                quarnel_common::display_path(artifacts_root) + ": " + debug_text_list(missing));
+    return fail("missing required circuit artifacts under " + display_path(artifacts_root) + ": " +
+                debug_text_list(missing));
   }
   return files;
 }
@@ -113,14 +105,13 @@ Result<std::string> ptau_name(const fs::path& setup_dir) {
       if (name.ends_with(".ptau")) names.push_back(std::move(name));
     }
   }
-  const std::string setup_text = quarnel_common::display_path(setup_dir);
+  const std::string setup_text = display_path(setup_dir);
   if (names.empty()) {
-    return quarnel_common::fail("no .ptau file found in " + setup_text +
-                                "; the ceremony inputs must be present when packaging");
+    return fail("no .ptau file found in " + setup_text + "; the ceremony inputs must be present when packaging");
   }
   if (names.size() > 1) {
-    return quarnel_common::fail("multiple .ptau files in " + setup_text + ": " + debug_text_list(names) +
-                                "; remove the ones this ceremony did not use");
+    return fail("multiple .ptau files in " + setup_text + ": " + debug_text_list(names) +
+                "; remove the ones this ceremony did not use");
   }
   return std::move(names.front());
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -18,8 +17,5 @@ quarnel_common::Result<std::vector<std::string>> release_file_list(const std::fi
 // The name of the one ".ptau" entry of the setup directory, which the manifest records
 // so that the ceremony can be traced to its powers of tau.
 quarnel_common::Result<std::string> ptau_name(const std::filesystem::path& setup_dir);
-
-// [ "a", "b" ]-style debug form of a list of texts.
-std::string debug_text_list(std::span<const std::string> texts);
 
 }  // namespace quarnel_circuit_runner::package

@@ -1,12 +1,11 @@
 #include "circuit-runner/runner/command_spec.hpp"
 
-#include <cstdlib>
 #include <utility>
 
 #include "circuit-runner/runner/process.hpp"
+#include "common/environment.hpp"
 #include "common/log.hpp"
 #include "common/text_forms.hpp"
-#include "common/utf8.hpp"
 
 namespace quarnel_circuit_runner::runner {
 
@@ -17,20 +16,14 @@ namespace {
 
 constexpr std::string_view default_node_heap_mb = "16384";
 
-bool is_valid_utf8(std::string_view bytes) {
-  std::size_t invalid_length = 0;
-  return quarnel_common::utf8::valid_prefix_length(bytes, invalid_length) == bytes.size();
-}
-
 // snarkjs runs out of Node's default heap on circuits of our size. Only the bare
 // name counts: a path ending in snarkjs is some other program's business. The value
 // is passed on as given, so Node itself judges it.
 std::vector<EnvironmentVariable> environment_changes_for(std::string_view program) {
   if (program != "snarkjs") return {};
-  const char* configured = std::getenv("QUARNEL_NODE_HEAP_MB");
-  std::string heap_mb(configured != nullptr && is_valid_utf8(configured) ? std::string_view(configured)
-                                                                          : default_node_heap_mb);
-  return {EnvironmentVariable{"NODE_OPTIONS", "--max-old-space-size=" + heap_mb}};
+  const std::string_view heap_mb =
+      quarnel_common::unicode_environment_variable("QUARNEL_NODE_HEAP_MB").value_or(default_node_heap_mb);
+  return {EnvironmentVariable{"NODE_OPTIONS", "--max-old-space-size=" + std::string(heap_mb)}};
 }
 
 }  // namespace
