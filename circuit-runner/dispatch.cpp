@@ -75,8 +75,7 @@ OperationCall plan_call(const CommandKind& command, const CircuitWorkspace& work
 // Writes the event of a successful result; passes an error on untouched.
 template <class Value, class MakeEvent>
 Result<void> log_success(Result<Value> result, MakeEvent make_event) {
-  if (!result) return std::unexpected(std::move(result.error()));
-  write_info(make_event(*result));
+  write_info(make_event(QUARNEL_TRY(std::move(result))));
   return {};
 }
 

@@ -48,12 +48,30 @@ inline std::unexpected<Error> fail_os(std::string message, int error_number) {
   return std::unexpected(Error::with_os_cause(std::move(message), error_number));
 }
 
+// The operating system's error alone, for a caller to put its own message on top.
+inline std::unexpected<Error> fail_errno(int error_number) {
+  return std::unexpected(Error::from_errno(error_number));
+}
+
 // Adds a context message to a failed result and passes a successful one through.
 template <class T>
 Result<T> with_context(Result<T> result, std::string message) {
   if (!result) return std::unexpected(std::move(result.error()).context(std::move(message)));
   return result;
 }
+
+// Evaluates `expression`, a Result, inside a function that returns a Result: its
+// error, moved, is returned from that function at once; otherwise the whole
+// expression yields its value, so that a function reads as the steps it takes:
+//   const std::string text = QUARNEL_TRY(read_whole_file(path));
+// A statement expression, which g++ and clang accept (__extension__ tells
+// -Wpedantic so). Not to be nested inside another QUARNEL_TRY.
+#define QUARNEL_TRY(...)                                                                    \
+  __extension__({                                                                           \
+    auto quarnel_try_result = (__VA_ARGS__);                                                \
+    if (!quarnel_try_result) return std::unexpected(std::move(quarnel_try_result).error()); \
+    *std::move(quarnel_try_result);                                                         \
+  })
 
 // Ends the process as an internal fault (a broken invariant): message on standard
 // error, exit status 101.

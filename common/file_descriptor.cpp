@@ -23,13 +23,13 @@ Result<FileDescriptor> FileDescriptor::open(const std::filesystem::path& path, i
   while (true) {
     const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, mode);
     if (descriptor >= 0) return FileDescriptor(descriptor);
-    if (errno != EINTR) return std::unexpected(Error::from_errno(errno));
+    if (errno != EINTR) return fail_errno(errno);
   }
 }
 
 Result<void> FileDescriptor::close() {
   if (descriptor_ < 0) return {};
-  if (::close(std::exchange(descriptor_, -1)) != 0 && errno != EINTR) return std::unexpected(Error::from_errno(errno));
+  if (::close(std::exchange(descriptor_, -1)) != 0 && errno != EINTR) return fail_errno(errno);
   return {};
 }
 
@@ -38,7 +38,7 @@ Result<void> write_all(int descriptor, std::string_view bytes) {
     const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(Error::from_errno(errno));
+      return fail_errno(errno);
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }

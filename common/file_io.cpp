@@ -14,32 +14,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unexpected<Error> os_error(int error_number) { return std::unexpected(Error::from_errno(error_number)); }
-
 // Opens with `flags`, writes all of `content` and closes, reporting a failed close too.
 Result<void> write_and_close(const fs::path& path, int flags, std::string_view content) {
-  auto file = FileDescriptor::open(path, O_WRONLY | O_CREAT | flags, 0666);
-  if (!file) return std::unexpected(std::move(file.error()));
-  if (auto written = write_all(file->get(), content); !written) return written;
-  return file->close();
+  FileDescriptor file = QUARNEL_TRY(FileDescriptor::open(path, O_WRONLY | O_CREAT | flags, 0666));
+  QUARNEL_TRY(write_all(file.get(), content));
+  return file.close();
 }
 
 }  // namespace
 
 Result<std::string> read_whole_file(const fs::path& path) {
-  auto file = FileDescriptor::open(path, O_RDONLY);
-  if (!file) return std::unexpected(std::move(file.error()));
+  const FileDescriptor file = QUARNEL_TRY(FileDescriptor::open(path, O_RDONLY));
   std::string content;
   struct stat status {};
-  if (::fstat(file->get(), &status) == 0 && status.st_size > 0) {
+  if (::fstat(file.get(), &status) == 0 && status.st_size > 0) {
     content.reserve(static_cast<std::size_t>(status.st_size));
   }
   char chunk[65536];
   while (true) {
-    const ssize_t count = ::read(file->get(), chunk, sizeof chunk);
+    const ssize_t count = ::read(file.get(), chunk, sizeof chunk);
     if (count < 0) {
       if (errno == EINTR) continue;
-      return os_error(errno);
+      return fail_errno(errno);
     }
     if (count == 0) return content;
     content.append(chunk, static_cast<std::size_t>(count));
@@ -56,18 +52,18 @@ Result<void> write_new_file(const fs::path& path, std::string_view content) {
 }
 
 Result<void> create_new_directory(const fs::path& path) {
-  if (::mkdir(path.c_str(), 0777) != 0) return os_error(errno);
+  if (::mkdir(path.c_str(), 0777) != 0) return fail_errno(errno);
   return {};
 }
 
 Result<void> remove_file_if_present(const fs::path& path) {
   if (::unlink(path.c_str()) == 0 || errno == ENOENT) return {};
-  return os_error(errno);
+  return fail_errno(errno);
 }
 
 Result<DirectoryReader> DirectoryReader::open(const fs::path& path) {
   DIR* directory = ::opendir(path.c_str());
-  if (directory == nullptr) return os_error(errno);
+  if (directory == nullptr) return fail_errno(errno);
   return DirectoryReader(directory);
 }
 
@@ -84,7 +80,7 @@ Result<std::optional<DirectoryEntry>> DirectoryReader::next() {
     errno = 0;
     const dirent* entry = ::readdir(directory_);
     if (entry == nullptr) {
-      if (errno != 0) return os_error(errno);
+      if (errno != 0) return fail_errno(errno);
       return std::nullopt;
     }
     const std::string_view name(entry->d_name);
@@ -97,7 +93,7 @@ Result<bool> DirectoryReader::is_regular_file(const DirectoryEntry& entry) const
   if (entry.type != DT_UNKNOWN) return entry.type == DT_REG;
   // Some file systems leave the type out of the listing; ask for it without following links.
   struct stat status {};
-  if (::fstatat(::dirfd(directory_), entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return os_error(errno);
+  if (::fstatat(::dirfd(directory_), entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return fail_errno(errno);
   return S_ISREG(status.st_mode);
 }
 

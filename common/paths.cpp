@@ -61,7 +61,7 @@ int make_directory_chain(const std::filesystem::path& directory) {
 }  // namespace
 
 Result<void> create_directory_chain(const std::filesystem::path& directory) {
-  if (int error = make_directory_chain(directory); error != 0) return std::unexpected(Error::from_errno(error));
+  if (int error = make_directory_chain(directory); error != 0) return fail_errno(error);
   return {};
 }
 

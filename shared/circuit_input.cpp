@@ -73,7 +73,7 @@ quarnel_common::Result<CircuitInput> build_circuit_input(std::string_view signin
                                                          const ClaimPosition& aud, const ClaimPosition& nonce,
                                                          const ClaimPosition& sub, const Sha256Digest& address,
                                                          const JwtComponents& components) {
-  if (auto fits = check_message_length(signing_input); !fits) return std::unexpected(std::move(fits.error()));
+  QUARNEL_TRY(check_message_length(signing_input));
   std::array<std::uint8_t, max_message_length> message{};
   std::ranges::copy(text_bytes(signing_input), message.begin());
 

@@ -32,20 +32,17 @@ struct TokenClaims {
 
 // The circuit checks the aud, nonce and sub spans; exp only has to be there.
 Result<TokenClaims> locate_claims(std::string_view payload_json) {
-  auto aud = find_claim_position(payload_json, "\"aud\":");
-  if (!aud) return std::unexpected(std::move(aud.error()));
-  auto nonce = find_claim_position(payload_json, "\"nonce\":");
-  if (!nonce) return std::unexpected(std::move(nonce.error()));
-  if (auto exp = find_claim_position(payload_json, "\"exp\":"); !exp) return std::unexpected(std::move(exp.error()));
-  auto sub = find_claim_position(payload_json, "\"sub\":");
-  if (!sub) return std::unexpected(std::move(sub.error()));
-  return TokenClaims{std::move(*aud), std::move(*nonce), std::move(*sub)};
+  ClaimPosition aud = QUARNEL_TRY(find_claim_position(payload_json, "\"aud\":"));
+  ClaimPosition nonce = QUARNEL_TRY(find_claim_position(payload_json, "\"nonce\":"));
+  QUARNEL_TRY(find_claim_position(payload_json, "\"exp\":"));
+  ClaimPosition sub = QUARNEL_TRY(find_claim_position(payload_json, "\"sub\":"));
+  return TokenClaims{std::move(aud), std::move(nonce), std::move(sub)};
 }
 
 }  // namespace
 
 Result<ProofArtifacts> JwtComponents::generate_proof_artifacts() const {
-  if (auto valid = validate_lengths(); !valid) return std::unexpected(std::move(valid.error()));
+  QUARNEL_TRY(validate_lengths());
 
   std::string subject = sub_id ? *sub_id : lower_hex(sha256({text_bytes(email)}));
   // The order ephemeral_pk, expiry_time, user_rand is the circuit's, not the record's.
@@ -53,33 +50,28 @@ Result<ProofArtifacts> JwtComponents::generate_proof_artifacts() const {
 
   nlohmann::ordered_json header = build_header_value();
   nlohmann::ordered_json payload = build_payload_value(subject, nonce);
-  auto header_json = compact_json(header);
-  if (!header_json) return std::unexpected(std::move(header_json.error()));
-  auto payload_json = compact_json(payload);
-  if (!payload_json) return std::unexpected(std::move(payload_json.error()));
+  const std::string header_json = QUARNEL_TRY(compact_json(header));
+  const std::string payload_json = QUARNEL_TRY(compact_json(payload));
 
-  const std::string signing_input = base64url(text_bytes(*header_json)) + "." + base64url(text_bytes(*payload_json));
-  if (auto fits = check_message_length(signing_input); !fits) return std::unexpected(std::move(fits.error()));
+  const std::string signing_input = base64url(text_bytes(header_json)) + "." + base64url(text_bytes(payload_json));
+  QUARNEL_TRY(check_message_length(signing_input));
 
-  auto key = rsa_private_components();
-  if (!key) return std::unexpected(std::move(key.error()));
-  const std::vector<std::uint8_t> signature = rsa_sign(key->key, text_bytes(signing_input));
+  const RsaPrivateComponents key = QUARNEL_TRY(rsa_private_components());
+  const std::vector<std::uint8_t> signature = rsa_sign(key.key, text_bytes(signing_input));
 
-  auto claims = locate_claims(*payload_json);
-  if (!claims) return std::unexpected(std::move(claims.error()));
-  auto address = derive_address(authority_account, text_bytes(claims->sub.value), address_salt);
-  if (!address) return std::unexpected(std::move(address.error()));
+  const TokenClaims claims = QUARNEL_TRY(locate_claims(payload_json));
+  const Sha256Digest address =
+      QUARNEL_TRY(derive_address(authority_account, text_bytes(claims.sub.value), address_salt));
 
-  auto input = build_circuit_input(signing_input, key->modulus, signature, claims->aud, claims->nonce, claims->sub,
-                                   *address, *this);
-  if (!input) return std::unexpected(std::move(input.error()));
+  CircuitInput input = QUARNEL_TRY(
+      build_circuit_input(signing_input, key.modulus, signature, claims.aud, claims.nonce, claims.sub, address, *this));
 
   ProofMetadata metadata{
       .jwt = signing_input + "." + base64url(signature),
       .email = email,
       .nonce = nonce,
       .sub_id = std::move(subject),
-      .derived_address_hex = lower_hex(*address),
+      .derived_address_hex = lower_hex(address),
       .header = std::move(header),
       .payload = std::move(payload),
       .ephemeral_pk = ephemeral_pk,
@@ -88,7 +80,7 @@ Result<ProofArtifacts> JwtComponents::generate_proof_artifacts() const {
       .authority_account = authority_account,
       .address_salt = address_salt,
   };
-  return ProofArtifacts{std::move(*input), std::move(metadata)};
+  return ProofArtifacts{std::move(input), std::move(metadata)};
 }
 
 void to_json(nlohmann::ordered_json& json, const ProofMetadata& metadata) {

@@ -88,18 +88,14 @@ Result<RsaPrivateKey> build_key(const mpz_class& n, const mpz_class& d, const mp
 Result<RsaPrivateComponents> rsa_private_components_from_decimal(std::string_view private_exponent,
                                                                  std::string_view first_prime,
                                                                  std::string_view second_prime) {
-  auto d = biguint_from_dec(private_exponent);
-  if (!d) return std::unexpected(std::move(d.error()));
-  auto p = biguint_from_dec(first_prime);
-  if (!p) return std::unexpected(std::move(p.error()));
-  auto q = biguint_from_dec(second_prime);
-  if (!q) return std::unexpected(std::move(q.error()));
+  const mpz_class d = QUARNEL_TRY(biguint_from_dec(private_exponent));
+  const mpz_class p = QUARNEL_TRY(biguint_from_dec(first_prime));
+  const mpz_class q = QUARNEL_TRY(biguint_from_dec(second_prime));
 
-  mpz_class n = *p * *q;
-  if (auto consistent = check_consistency(*d, *p, *q); !consistent) return std::unexpected(consistent.error());
-  auto key = build_key(n, *d, *p, *q);
-  if (!key) return std::unexpected(std::move(key.error()));
-  return RsaPrivateComponents{std::move(*key), std::move(n)};
+  mpz_class n = p * q;
+  QUARNEL_TRY(check_consistency(d, p, q));
+  RsaPrivateKey key = QUARNEL_TRY(build_key(n, d, p, q));
+  return RsaPrivateComponents{std::move(key), std::move(n)};
 }
 
 Result<RsaPrivateComponents> rsa_private_components() {

@@ -25,7 +25,8 @@ class ReleaseProject {
   std::filesystem::path archive() const { return dist() / "circuit-v1.2.0.tar.gz"; }
 
   // Runs `quarnel-circuit-runner <args>` in the project directory.
-  ProgramRun run(const std::vector<std::string>& args, std::map<std::string, std::optional<std::string>> env = {}) const;
+  ProgramRun run(const std::vector<std::string>& args,
+                 std::map<std::string, std::optional<std::string>> env = {}) const;
 
   // Makes the project a git repository with everything committed; returns the commit
   // as git itself reports it.

@@ -42,75 +42,60 @@ std::string successor_text(std::uint64_t value) {
 }  // namespace
 
 Result<VerificationKey> load_verification_key(const std::filesystem::path& path) {
-  auto text = read_json_trimmed(path);
-  if (!text) return std::unexpected(std::move(text.error()));
-  return verification_key_from_json_str(*text);
+  return verification_key_from_json_str(QUARNEL_TRY(read_json_trimmed(path)));
 }
 
 Result<VerificationKey> verification_key_from_json_str(std::string_view text) {
-  auto root = parse_json_text(text);
-  if (!root) return std::unexpected(std::move(root.error()));
+  const json root = QUARNEL_TRY(parse_json_text(text));
 
   // The JSON library keeps a number written as a plain non-negative integer that fits
   // in 64 bits as "unsigned"; a sign (even -0), a fraction, an exponent or a larger
   // value makes it another kind.
-  const json* public_count = member_or(*root, "nPublic", "n_public");
+  const json* public_count = member_or(root, "nPublic", "n_public");
   if (public_count == nullptr || !public_count->is_number_unsigned()) {
     return fail("missing nPublic in verification key");
   }
   const auto n_public = public_count->get<std::uint64_t>();
 
-  auto alpha = with_context(parse_g1(member(*root, "vk_alpha_1")), "vk_alpha_1");
-  if (!alpha) return std::unexpected(std::move(alpha.error()));
-  auto beta = with_context(parse_g2(member(*root, "vk_beta_2")), "vk_beta_2");
-  if (!beta) return std::unexpected(std::move(beta.error()));
-  auto gamma = with_context(parse_g2(member(*root, "vk_gamma_2")), "vk_gamma_2");
-  if (!gamma) return std::unexpected(std::move(gamma.error()));
-  auto delta = with_context(parse_g2(member(*root, "vk_delta_2")), "vk_delta_2");
-  if (!delta) return std::unexpected(std::move(delta.error()));
+  VerificationKey key{
+      .alpha = QUARNEL_TRY(with_context(parse_g1(member(root, "vk_alpha_1")), "vk_alpha_1")),
+      .beta = QUARNEL_TRY(with_context(parse_g2(member(root, "vk_beta_2")), "vk_beta_2")),
+      .gamma = QUARNEL_TRY(with_context(parse_g2(member(root, "vk_gamma_2")), "vk_gamma_2")),
+      .delta = QUARNEL_TRY(with_context(parse_g2(member(root, "vk_delta_2")), "vk_delta_2")),
+      .ic = {},
+  };
 
-  const json* ic_array = member_or(*root, "IC", "vk_gamma_abc_1");
+  const json* ic_array = member_or(root, "IC", "vk_gamma_abc_1");
   if (ic_array == nullptr || !ic_array->is_array()) return fail("missing IC array in verification key");
   if (ic_array->empty() || ic_array->size() - 1 != n_public) {
     return fail(
         fmt::format("IC length mismatch: expected {} entries, found {}", successor_text(n_public), ic_array->size()));
   }
 
-  VerificationKey key{*alpha, *beta, *gamma, *delta, {}};
   key.ic.reserve(ic_array->size());
-  for (const json& entry : *ic_array) {
-    auto point = with_context(parse_g1(&entry), "IC entry");
-    if (!point) return std::unexpected(std::move(point.error()));
-    key.ic.push_back(*point);
-  }
+  for (const json& entry : *ic_array) key.ic.push_back(QUARNEL_TRY(with_context(parse_g1(&entry), "IC entry")));
   return key;
 }
 
 Result<Groth16Proof> proof_from_json_str(std::string_view text) {
-  auto root = parse_json_text(text);
-  if (!root) return std::unexpected(std::move(root.error()));
-  auto a = with_context(parse_g1(member(*root, "pi_a")), "pi_a");
-  if (!a) return std::unexpected(std::move(a.error()));
-  auto b = with_context(parse_g2(member(*root, "pi_b")), "pi_b");
-  if (!b) return std::unexpected(std::move(b.error()));
-  auto c = with_context(parse_g1(member(*root, "pi_c")), "pi_c");
-  if (!c) return std::unexpected(std::move(c.error()));
-  return Groth16Proof{*a, *b, *c};
+  const json root = QUARNEL_TRY(parse_json_text(text));
+  return Groth16Proof{
+      .a = QUARNEL_TRY(with_context(parse_g1(member(root, "pi_a")), "pi_a")),
+      .b = QUARNEL_TRY(with_context(parse_g2(member(root, "pi_b")), "pi_b")),
+      .c = QUARNEL_TRY(with_context(parse_g1(member(root, "pi_c")), "pi_c")),
+  };
 }
 
 Result<std::vector<quarnel_bn254::Fr>> public_inputs_from_json_str(std::string_view text) {
-  auto root = parse_json_text(text);
-  if (!root) return std::unexpected(std::move(root.error()));
-  if (!root->is_array()) return fail("public inputs must be a JSON array");
+  const json root = QUARNEL_TRY(parse_json_text(text));
+  if (!root.is_array()) return fail("public inputs must be a JSON array");
   std::vector<quarnel_bn254::Fr> inputs;
-  inputs.reserve(root->size());
-  for (std::size_t index = 0; index < root->size(); ++index) {
-    const json& element = (*root)[index];
+  inputs.reserve(root.size());
+  for (std::size_t index = 0; index < root.size(); ++index) {
+    const json& element = root[index];
     if (!element.is_string()) return fail("public input must be string");
-    auto value = with_context(decimal_to_public_input(element.get_ref<const std::string&>()),
-                              fmt::format("public input #{}", index));
-    if (!value) return std::unexpected(std::move(value.error()));
-    inputs.push_back(*value);
+    inputs.push_back(QUARNEL_TRY(with_context(decimal_to_public_input(element.get_ref<const std::string&>()),
+                                              fmt::format("public input #{}", index))));
   }
   return inputs;
 }

@@ -32,11 +32,10 @@ std::string_view without_trailing_white_space(std::string_view text) {
 }  // namespace
 
 quarnel_common::Result<std::string> read_json_trimmed(const std::filesystem::path& path) {
-  auto bytes = quarnel_common::read_whole_file(path);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  const std::string bytes = QUARNEL_TRY(quarnel_common::read_whole_file(path));
   // Zero bytes go before the white space: a zero byte followed by a line break stays,
   // and the JSON parse then rejects it.
-  std::string_view text = *bytes;
+  std::string_view text = bytes;
   while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
   if (auto error = utf8_error(text)) return quarnel_common::fail(std::move(*error));
   return std::string(without_trailing_white_space(text));

@@ -22,11 +22,11 @@ Result<Fq> coordinate(const nlohmann::json& value, const char* not_a_string_mess
 Result<quarnel_bn254::G1Affine> parse_g1(const nlohmann::json* value) {
   if (value == nullptr || !value->is_array()) return fail("G1 point must be an array");
   if (value->size() < 2) return std::unexpected(invalid_coordinate("expected at least two coordinates for G1"));
-  auto x = coordinate((*value)[0], "G1 x must be string");
-  if (!x) return std::unexpected(std::move(x.error()));
-  auto y = coordinate((*value)[1], "G1 y must be string");
-  if (!y) return std::unexpected(std::move(y.error()));
-  const quarnel_bn254::G1Affine point{*x, *y, false};
+  const quarnel_bn254::G1Affine point{
+      .x = QUARNEL_TRY(coordinate((*value)[0], "G1 x must be string")),
+      .y = QUARNEL_TRY(coordinate((*value)[1], "G1 y must be string")),
+      .infinity = false,
+  };
   if (!point.is_on_curve()) return std::unexpected(invalid_point());
   return point;
 }
@@ -41,16 +41,14 @@ Result<quarnel_bn254::G2Affine> parse_g2(const nlohmann::json* value) {
   if (x.size() < 2 || y.size() < 2) {
     return std::unexpected(invalid_coordinate("G2 coordinates must have two Fq components"));
   }
-  auto x_c0 = coordinate(x[0], "G2 x.c0 must be string");
-  if (!x_c0) return std::unexpected(std::move(x_c0.error()));
-  auto x_c1 = coordinate(x[1], "G2 x.c1 must be string");
-  if (!x_c1) return std::unexpected(std::move(x_c1.error()));
-  auto y_c0 = coordinate(y[0], "G2 y.c0 must be string");
-  if (!y_c0) return std::unexpected(std::move(y_c0.error()));
-  auto y_c1 = coordinate(y[1], "G2 y.c1 must be string");
-  if (!y_c1) return std::unexpected(std::move(y_c1.error()));
-  const quarnel_bn254::G2Affine point{{*x_c0, *x_c1}, {*y_c0, *y_c1}, false};
-  if (auto valid = validate_g2(point); !valid) return std::unexpected(std::move(valid.error()));
+  const quarnel_bn254::G2Affine point{
+      .x = {QUARNEL_TRY(coordinate(x[0], "G2 x.c0 must be string")),
+            QUARNEL_TRY(coordinate(x[1], "G2 x.c1 must be string"))},
+      .y = {QUARNEL_TRY(coordinate(y[0], "G2 y.c0 must be string")),
+            QUARNEL_TRY(coordinate(y[1], "G2 y.c1 must be string"))},
+      .infinity = false,
+  };
+  QUARNEL_TRY(validate_g2(point));
   return point;
 }
 

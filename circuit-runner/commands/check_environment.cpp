@@ -32,9 +32,7 @@ constexpr std::array<OptionalProgram, 2> optional_programs{{
 }  // namespace
 
 Result<void> check_environment(const quarnel_shared::CircuitWorkspace& workspace, bool /*execute*/) {
-  for (std::string_view program : required_programs) {
-    if (auto located = ensure_binary(std::string(program)); !located) return std::unexpected(located.error());
-  }
+  for (std::string_view program : required_programs) QUARNEL_TRY(ensure_binary(std::string(program)));
   for (const auto& program : optional_programs) {
     if (!ensure_binary(std::string(program.name))) quarnel_common::log::warn(program.missing_warning);
   }

@@ -35,8 +35,8 @@ fs::path circom_work_dir(fs::path templates) {
 
 Result<fs::path> compile_main(const quarnel_shared::CircuitWorkspace& workspace, fs::path output, bool execute) {
   if (execute) {
-    if (auto located = ensure_binary("circom"); !located) return std::unexpected(located.error());
-    if (auto created = create_output_directory(output); !created) return std::unexpected(created.error());
+    QUARNEL_TRY(ensure_binary("circom"));
+    QUARNEL_TRY(create_output_directory(output));
   } else {
     quarnel_common::log::info("dry run - output directory was not created",
                               {quarnel_common::log::path("compile_dry_run", output)});
@@ -54,10 +54,8 @@ Result<fs::path> compile_main(const quarnel_shared::CircuitWorkspace& workspace,
       .arg("--O2")
       .arg("-o")
       .arg_path(quarnel_common::make_absolute(output));
-  if (auto compiled = circom.run(execute); !compiled) return std::unexpected(compiled.error());
-
-  CommandSpec make("make", output / "main_c_cpp");
-  if (auto built = make.run(execute); !built) return std::unexpected(built.error());
+  QUARNEL_TRY(circom.run(execute));
+  QUARNEL_TRY(CommandSpec("make", output / "main_c_cpp").run(execute));
 
   return output;
 }

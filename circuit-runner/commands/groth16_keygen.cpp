@@ -87,10 +87,8 @@ bool holds_output(const fs::path& output) {
 // that this step wrote it: snarkjs reports some failures (a beacon iteration count
 // outside 10 to 63, for one) only in its log and still exits 0.
 Result<void> run_step(const CommandSpec& step, const fs::path& output, bool execute) {
-  if (execute) {
-    if (auto removed = remove_stale_key(output); !removed) return removed;
-  }
-  if (auto ran = step.run(execute); !ran) return ran;
+  if (execute) QUARNEL_TRY(remove_stale_key(output));
+  QUARNEL_TRY(step.run(execute));
   if (execute && !holds_output(output)) {
     // An empty verification key left here would let the next setup skip.
     ::unlink(output.c_str());
@@ -110,47 +108,40 @@ Result<std::pair<fs::path, fs::path>> run_groth16_keygen(const quarnel_shared::A
   const fs::path work_dir = files.circuit_dir.parent_path();
 
   if (execute) {
-    for (const fs::path* input : {&ptau, &files.constraints}) {
-      if (auto present = quarnel_common::require_file(*input); !present) return std::unexpected(std::move(present.error()));
-    }
-    for (const fs::path* key : {&files.initial_key, &files.contributed_key, &files.final_key, &files.verification_key}) {
-      if (auto created = quarnel_common::ensure_directory(key->parent_path()); !created) {
-        return std::unexpected(created.error());
-      }
+    for (const fs::path* input : {&ptau, &files.constraints}) QUARNEL_TRY(quarnel_common::require_file(*input));
+    for (const fs::path* key :
+         {&files.initial_key, &files.contributed_key, &files.final_key, &files.verification_key}) {
+      QUARNEL_TRY(quarnel_common::ensure_directory(key->parent_path()));
     }
     // With force no key of an earlier ceremony survives, even when the first step fails.
     if (force) {
-      for (const fs::path* key : {&files.initial_key, &files.contributed_key}) {
-        if (auto removed = remove_stale_key(*key); !removed) return std::unexpected(removed.error());
-      }
+      for (const fs::path* key : {&files.initial_key, &files.contributed_key}) QUARNEL_TRY(remove_stale_key(*key));
     }
-    if (auto removed = remove_earlier_ceremony_results(files); !removed) return std::unexpected(removed.error());
+    QUARNEL_TRY(remove_earlier_ceremony_results(files));
   }
 
   CommandSpec setup_step("snarkjs", work_dir);
   setup_step.arg("groth16").arg("setup").arg_path(files.constraints).arg_path(ptau).arg_path(files.initial_key);
-  if (auto ran = run_step(setup_step, files.initial_key, execute); !ran) return std::unexpected(ran.error());
+  QUARNEL_TRY(run_step(setup_step, files.initial_key, execute));
 
   CommandSpec contribution("snarkjs", work_dir);
   contribution.arg("zkey").arg("contribute").arg_path(files.initial_key).arg_path(files.contributed_key).arg("-v");
   if (contributor) contribution.arg("--name=" + *contributor);
   contribution.arg("-e=" + contribution_entropy());
-  if (auto ran = run_step(contribution, files.contributed_key, execute); !ran) return std::unexpected(ran.error());
+  QUARNEL_TRY(run_step(contribution, files.contributed_key, execute));
 
   // Read only now, so that a bad value is reported after the two steps above.
-  const auto beacon = beacon_text();
-  if (!beacon) return std::unexpected(beacon.error());
-  const auto rounds = beacon_rounds();
-  if (!rounds) return std::unexpected(rounds.error());
+  const std::string beacon = QUARNEL_TRY(beacon_text());
+  const std::uint32_t rounds = QUARNEL_TRY(beacon_rounds());
 
   CommandSpec beacon_step("snarkjs", work_dir);
   beacon_step.arg("zkey")
       .arg("beacon")
       .arg_path(files.contributed_key)
       .arg_path(files.final_key)
-      .arg(*beacon)
-      .arg(std::to_string(*rounds));
-  if (auto ran = run_step(beacon_step, files.final_key, execute); !ran) return std::unexpected(ran.error());
+      .arg(beacon)
+      .arg(std::to_string(rounds));
+  QUARNEL_TRY(run_step(beacon_step, files.final_key, execute));
 
   CommandSpec export_step("snarkjs", work_dir);
   export_step.arg("zkey")
@@ -158,7 +149,7 @@ Result<std::pair<fs::path, fs::path>> run_groth16_keygen(const quarnel_shared::A
       .arg("verificationkey")
       .arg_path(files.final_key)
       .arg_path(files.verification_key);
-  if (auto ran = run_step(export_step, files.verification_key, execute); !ran) return std::unexpected(ran.error());
+  QUARNEL_TRY(run_step(export_step, files.verification_key, execute));
 
   // The initial key carries no contribution; only the contributed and final keys are kept.
   if (execute && quarnel_common::path_exists(files.initial_key)) ::unlink(files.initial_key.c_str());
@@ -166,9 +157,7 @@ Result<std::pair<fs::path, fs::path>> run_groth16_keygen(const quarnel_shared::A
 }
 
 Result<void> remove_earlier_ceremony_results(const CeremonyFiles& files) {
-  for (const fs::path* key : {&files.final_key, &files.verification_key}) {
-    if (auto removed = remove_stale_key(*key); !removed) return removed;
-  }
+  for (const fs::path* key : {&files.final_key, &files.verification_key}) QUARNEL_TRY(remove_stale_key(*key));
   return {};
 }
 

@@ -12,13 +12,14 @@ using quarnel_common::fail;
 using quarnel_common::path_exists;
 using quarnel_common::remove_stale_file;
 using quarnel_common::Result;
+using quarnel_common::with_context;
 using runner::CommandSpec;
 using runner::ensure_binary;
 
 Result<fs::path> resolve_proving_key(const quarnel_shared::ArtifactsLayout& layout,
                                      const std::optional<fs::path>& zkey) {
   if (zkey) {
-    if (auto present = quarnel_common::require_file(*zkey); !present) return std::unexpected(std::move(present.error()));
+    QUARNEL_TRY(quarnel_common::require_file(*zkey));
     return *zkey;
   }
   fs::path candidate = layout.proving / "main_final.zkey";
@@ -32,34 +33,26 @@ Result<std::pair<fs::path, fs::path>> prove(const quarnel_shared::CircuitWorkspa
                                             const quarnel_shared::ArtifactsLayout& layout,
                                             const std::optional<fs::path>& zkey, const fs::path& witness,
                                             const fs::path& output_dir, bool execute) {
-  if (auto prover = ensure_binary("rapidsnark"); !prover) return std::unexpected(std::move(prover.error()));
-  if (execute) {
-    if (auto ensured = workspace.ensure(); !ensured) return std::unexpected(std::move(ensured.error()));
-  }
-  Result<fs::path> proving_key = resolve_proving_key(layout, zkey);
-  if (!proving_key) return std::unexpected(std::move(proving_key.error()));
-  if (auto present = quarnel_common::require_file(witness); !present) return std::unexpected(std::move(present.error()));
+  QUARNEL_TRY(ensure_binary("rapidsnark"));
+  if (execute) QUARNEL_TRY(workspace.ensure());
+  const fs::path proving_key = QUARNEL_TRY(resolve_proving_key(layout, zkey));
+  QUARNEL_TRY(quarnel_common::require_file(witness));
 
   if (execute) {
-    auto created = quarnel_common::with_context(quarnel_common::create_directory_chain(output_dir),
-                                                "failed to create output directory: " + display_path(output_dir));
-    if (!created) return std::unexpected(std::move(created.error()));
+    QUARNEL_TRY(with_context(quarnel_common::create_directory_chain(output_dir),
+                             "failed to create output directory: " + display_path(output_dir)));
   }
 
   fs::path proof = output_dir / "proof.json";
   fs::path public_inputs = output_dir / "public.json";
   if (execute) {
-    if (auto removed = remove_stale_file(proof, "failed to remove stale proof: "); !removed) {
-      return std::unexpected(std::move(removed.error()));
-    }
-    if (auto removed = remove_stale_file(public_inputs, "failed to remove stale public inputs: "); !removed) {
-      return std::unexpected(std::move(removed.error()));
-    }
+    QUARNEL_TRY(remove_stale_file(proof, "failed to remove stale proof: "));
+    QUARNEL_TRY(remove_stale_file(public_inputs, "failed to remove stale public inputs: "));
   }
 
   CommandSpec command("rapidsnark", workspace.root);
-  command.arg_path(*proving_key).arg_path(witness).arg_path(proof).arg_path(public_inputs);
-  if (auto ran = command.run(execute); !ran) return std::unexpected(std::move(ran.error()));
+  command.arg_path(proving_key).arg_path(witness).arg_path(proof).arg_path(public_inputs);
+  QUARNEL_TRY(command.run(execute));
   return std::pair{std::move(proof), std::move(public_inputs)};
 }
 

@@ -28,19 +28,12 @@ SamplePaths sample_paths(const CircuitWorkspace& workspace) {
   return {workspace.inputs / "input.json", workspace.inputs / "metadata.json"};
 }
 
-Result<void> ensure_parent_directory(const fs::path& file) {
-  return quarnel_common::ensure_directory(file.parent_path());
-}
-
 }  // namespace
 
 Result<SamplePaths> generate_sample_input_rust(const CircuitWorkspace& workspace, bool execute) {
-  if (execute) {
-    if (auto ensured = workspace.ensure(); !ensured) return std::unexpected(std::move(ensured.error()));
-  }
+  if (execute) QUARNEL_TRY(workspace.ensure());
   // Computed in dry run too, so that a dry run fails where a real one would.
-  auto artifacts = sample_artifacts();
-  if (!artifacts) return std::unexpected(std::move(artifacts.error()));
+  const quarnel_shared::ProofArtifacts artifacts = QUARNEL_TRY(sample_artifacts());
   auto [input_path, metadata_path] = sample_paths(workspace);
 
   if (!execute) {
@@ -48,21 +41,15 @@ Result<SamplePaths> generate_sample_input_rust(const CircuitWorkspace& workspace
               {log::path("input_path", input_path), log::path("metadata_path", metadata_path)});
     return SamplePaths{input_path, metadata_path};
   }
-  if (auto written = quarnel_shared::write_json_file(input_path, artifacts->input); !written) {
-    return std::unexpected(std::move(written.error()));
-  }
-  if (auto written = quarnel_shared::write_json_file(metadata_path, artifacts->metadata); !written) {
-    return std::unexpected(std::move(written.error()));
-  }
+  QUARNEL_TRY(quarnel_shared::write_json_file(input_path, artifacts.input));
+  QUARNEL_TRY(quarnel_shared::write_json_file(metadata_path, artifacts.metadata));
   log::info("", {log::path("input_path", input_path), log::path("metadata_path", metadata_path)});
   return SamplePaths{input_path, metadata_path};
 }
 
 Result<SamplePaths> generate_sample_input_python(const CircuitWorkspace& workspace, bool execute) {
-  if (auto located = ensure_binary("uv"); !located) return std::unexpected(std::move(located.error()));
-  if (execute) {
-    if (auto ensured = workspace.ensure(); !ensured) return std::unexpected(std::move(ensured.error()));
-  }
+  QUARNEL_TRY(ensure_binary("uv"));
+  if (execute) QUARNEL_TRY(workspace.ensure());
   auto [input_path, metadata_path] = sample_paths(workspace);
   const fs::path work_dir = quarnel_common::current_directory().value_or(".");
 
@@ -72,18 +59,13 @@ Result<SamplePaths> generate_sample_input_python(const CircuitWorkspace& workspa
     return SamplePaths{input_path, metadata_path};
   }
   for (const fs::path& file : {input_path, metadata_path}) {
-    if (auto created = ensure_parent_directory(file); !created) return std::unexpected(std::move(created.error()));
+    QUARNEL_TRY(quarnel_common::ensure_directory(file.parent_path()));
   }
-  auto generated =
-      CommandSpec("uv", work_dir).arg("run").arg("gen-input").arg("--input").arg_path(input_path).run(true);
-  if (!generated) return std::unexpected(std::move(generated.error()));
+  QUARNEL_TRY(CommandSpec("uv", work_dir).arg("run").arg("gen-input").arg("--input").arg_path(input_path).run(true));
 
   // input.json is the generator's; only the metadata comes from here.
-  auto artifacts = sample_artifacts();
-  if (!artifacts) return std::unexpected(std::move(artifacts.error()));
-  if (auto written = quarnel_shared::write_json_file(metadata_path, artifacts->metadata); !written) {
-    return std::unexpected(std::move(written.error()));
-  }
+  const quarnel_shared::ProofArtifacts artifacts = QUARNEL_TRY(sample_artifacts());
+  QUARNEL_TRY(quarnel_shared::write_json_file(metadata_path, artifacts.metadata));
   log::info("", {log::path("python_input", input_path), log::path("python_metadata", metadata_path)});
   return SamplePaths{input_path, metadata_path};
 }

@@ -29,23 +29,20 @@ constexpr std::string_view ptau_download_url =
     "https://pse-trusted-setup-ppot.s3.eu-central-1.amazonaws.com/pot28_0080/ppot_0080_21.ptau";
 constexpr std::string_view default_ptau_name = "ppot_0080_21.ptau";
 
-std::unexpected<quarnel_common::Error> missing_file(const fs::path& path) {
-  return quarnel_common::fail(quarnel_common::missing_file_message(path));
-}
-
 // Every later setup trusts the default file by its mere existence, so a cut-off
 // transfer must never land there: curl writes beside it, and the file is moved into
 // place only once curl reports a complete download.
 Result<void> download_default_ptau(const fs::path& default_file) {
-  const fs::path directory = default_file.parent_path();
-  if (auto created = quarnel_common::ensure_directory(directory); !created) return created;
+  QUARNEL_TRY(quarnel_common::ensure_directory(default_file.parent_path()));
   fs::path partial = default_file;
   partial += ".part";
   if (auto downloaded = download_from_url(ptau_download_url, partial, true); !downloaded) {
     ::unlink(partial.c_str());
     return downloaded;
   }
-  if (!quarnel_common::path_exists(partial)) return missing_file(default_file);
+  if (!quarnel_common::path_exists(partial)) {
+    return quarnel_common::fail(quarnel_common::missing_file_message(default_file));
+  }
   std::error_code error;
   fs::rename(partial, default_file, error);
   if (error) {
@@ -88,8 +85,8 @@ void clear_previous_setup(const CeremonyFiles& files) {
 Result<fs::path> resolve_ptau_path(const fs::path& setup_dir, const std::optional<fs::path>& ptau, bool execute,
                                    bool allow_download) {
   if (ptau) {
-    if (quarnel_common::path_exists(*ptau)) return *ptau;
-    return missing_file(*ptau);
+    QUARNEL_TRY(quarnel_common::require_file(*ptau));
+    return *ptau;
   }
   const fs::path default_file = setup_dir / default_ptau_name;
   if (quarnel_common::path_exists(default_file)) return default_file;
@@ -97,13 +94,9 @@ Result<fs::path> resolve_ptau_path(const fs::path& setup_dir, const std::optiona
     return quarnel_common::fail("missing default PTAU " + quarnel_common::display_path(default_file) +
                                 "; run setup first or provide --ptau");
   }
-  if (execute) {
-    if (auto downloaded = download_default_ptau(default_file); !downloaded) {
-      return std::unexpected(downloaded.error());
-    }
-  }
-  if (quarnel_common::path_exists(default_file)) return default_file;
-  return missing_file(default_file);
+  if (execute) QUARNEL_TRY(download_default_ptau(default_file));
+  QUARNEL_TRY(quarnel_common::require_file(default_file));
+  return default_file;
 }
 
 Result<void> download_from_url(std::string_view url, const fs::path& destination, bool execute) {
@@ -115,12 +108,9 @@ Result<void> download_from_url(std::string_view url, const fs::path& destination
 Result<KeyPaths> setup(const quarnel_shared::CircuitWorkspace& workspace, const quarnel_shared::ArtifactsLayout& layout,
                        const std::optional<fs::path>& ptau, const std::optional<std::string>& contributor, bool force,
                        bool execute) {
-  if (auto located = ensure_binary("snarkjs"); !located) return std::unexpected(located.error());
-  if (execute) {
-    if (auto ensured = layout.ensure(); !ensured) return std::unexpected(ensured.error());
-  }
-  const auto ptau_file = resolve_ptau_path(layout.setup, ptau, execute, true);
-  if (!ptau_file) return std::unexpected(ptau_file.error());
+  QUARNEL_TRY(ensure_binary("snarkjs"));
+  if (execute) QUARNEL_TRY(layout.ensure());
+  const fs::path ptau_file = QUARNEL_TRY(resolve_ptau_path(layout.setup, ptau, execute, true));
 
   const CeremonyFiles files = ceremony_files(layout);
   if (force) {
@@ -133,30 +123,23 @@ Result<KeyPaths> setup(const quarnel_shared::CircuitWorkspace& workspace, const 
   }
   // The compile may replace the circuit, and if it or the ceremony then fails, the
   // earlier keys must not make the next setup skip as though they belonged to it.
-  if (execute) {
-    if (auto removed = remove_earlier_ceremony_results(files); !removed) return std::unexpected(removed.error());
-  }
+  if (execute) QUARNEL_TRY(remove_earlier_ceremony_results(files));
 
-  const auto compiled = compile_main(workspace, files.circuit_dir, execute);
-  if (!compiled) return std::unexpected(compiled.error());
-  if (execute) {
-    const fs::path constraints = *compiled / "main_c.r1cs";
-    if (!quarnel_common::path_exists(constraints)) return missing_file(constraints);
-  }
-  return run_groth16_keygen(layout, *ptau_file, contributor, force, execute);
+  const fs::path compiled = QUARNEL_TRY(compile_main(workspace, files.circuit_dir, execute));
+  if (execute) QUARNEL_TRY(quarnel_common::require_file(compiled / "main_c.r1cs"));
+  return run_groth16_keygen(layout, ptau_file, contributor, force, execute);
 }
 
 Result<KeyPaths> generate_keys(const quarnel_shared::ArtifactsLayout& layout, const std::optional<fs::path>& ptau,
                                const std::optional<std::string>& contributor, bool execute) {
-  if (auto located = ensure_binary("snarkjs"); !located) return std::unexpected(located.error());
-  const auto ptau_file = resolve_ptau_path(layout.setup, ptau, execute, false);
-  if (!ptau_file) return std::unexpected(ptau_file.error());
+  QUARNEL_TRY(ensure_binary("snarkjs"));
+  const fs::path ptau_file = QUARNEL_TRY(resolve_ptau_path(layout.setup, ptau, execute, false));
   if (execute && !quarnel_common::path_exists(ceremony_files(layout).constraints)) {
     return quarnel_common::fail(
         "compiled circuit missing (main_c.r1cs not found); run `quarnel-circuit-runner compile` before "
         "generate-key");
   }
-  return run_groth16_keygen(layout, *ptau_file, contributor, true, execute);
+  return run_groth16_keygen(layout, ptau_file, contributor, true, execute);
 }
 
 }  // namespace quarnel_circuit_runner::commands

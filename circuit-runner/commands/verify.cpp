@@ -14,8 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace log = quarnel_common::log;
+using quarnel_common::display_path;
 using quarnel_common::fail;
 using quarnel_common::Result;
+using quarnel_common::with_context;
+using quarnel_verifier::read_json_trimmed;
 using runner::CommandSpec;
 using runner::ensure_binary;
 
@@ -29,24 +32,16 @@ Result<void> require_proof_file(const fs::path& path, std::string_view option) {
 Result<void> verify_in_process(const quarnel_shared::ArtifactsLayout& layout,
                                const std::optional<fs::path>& verification_key, const fs::path& public_inputs,
                                const fs::path& proof_path) {
-  auto key_path = resolve_verification_key(layout, verification_key);
-  if (!key_path) return std::unexpected(std::move(key_path.error()));
-  auto key = quarnel_common::with_context(quarnel_verifier::load_verification_key(*key_path),
-                                          "failed to load verification key from " +
-                                              quarnel_common::display_path(*key_path));
-  if (!key) return std::unexpected(std::move(key.error()));
-  auto proof_text = quarnel_verifier::read_json_trimmed(proof_path);
-  if (!proof_text) return std::unexpected(std::move(proof_text.error()));
-  auto proof = quarnel_verifier::proof_from_json_str(*proof_text);
-  if (!proof) return std::unexpected(std::move(proof.error()));
-  auto inputs_text = quarnel_verifier::read_json_trimmed(public_inputs);
-  if (!inputs_text) return std::unexpected(std::move(inputs_text.error()));
-  auto inputs = quarnel_verifier::public_inputs_from_json_str(*inputs_text);
-  if (!inputs) return std::unexpected(std::move(inputs.error()));
+  const fs::path key_path = QUARNEL_TRY(resolve_verification_key(layout, verification_key));
+  const auto key = QUARNEL_TRY(with_context(quarnel_verifier::load_verification_key(key_path),
+                                            "failed to load verification key from " + display_path(key_path)));
+  const std::string proof_text = QUARNEL_TRY(read_json_trimmed(proof_path));
+  const auto proof = QUARNEL_TRY(quarnel_verifier::proof_from_json_str(proof_text));
+  const std::string inputs_text = QUARNEL_TRY(read_json_trimmed(public_inputs));
+  const auto inputs = QUARNEL_TRY(quarnel_verifier::public_inputs_from_json_str(inputs_text));
 
-  auto valid = quarnel_verifier::verify(*key, *inputs, *proof);
-  if (!valid) return std::unexpected(std::move(valid.error()));
-  if (!*valid) return fail("arkworks verification failed");
+  const bool valid = QUARNEL_TRY(quarnel_verifier::verify(key, inputs, proof));
+  if (!valid) return fail("arkworks verification failed");
   log::info("", {log::text("backend", "arkworks"), log::text("result", "valid")});
   return {};
 }
@@ -54,12 +49,11 @@ Result<void> verify_in_process(const quarnel_shared::ArtifactsLayout& layout,
 Result<void> verify_with_rapidsnark(const quarnel_shared::ArtifactsLayout& layout,
                                     const std::optional<fs::path>& verification_key, const fs::path& public_inputs,
                                     const fs::path& proof, bool execute) {
-  if (auto located = ensure_binary("rapidsnark-verify"); !located) return std::unexpected(std::move(located.error()));
-  auto key_path = resolve_verification_key(layout, verification_key);
-  if (!key_path) return std::unexpected(std::move(key_path.error()));
+  QUARNEL_TRY(ensure_binary("rapidsnark-verify"));
+  const fs::path key_path = QUARNEL_TRY(resolve_verification_key(layout, verification_key));
   // Started in our own directory, so relative paths mean to it what they meant to the
   // checks above.
-  return CommandSpec("rapidsnark-verify", ".").arg_path(*key_path).arg_path(public_inputs).arg_path(proof).run(execute);
+  return CommandSpec("rapidsnark-verify", ".").arg_path(key_path).arg_path(public_inputs).arg_path(proof).run(execute);
 }
 
 }  // namespace
@@ -67,23 +61,21 @@ Result<void> verify_with_rapidsnark(const quarnel_shared::ArtifactsLayout& layou
 Result<fs::path> resolve_verification_key(const quarnel_shared::ArtifactsLayout& layout,
                                           const std::optional<fs::path>& verification_key) {
   if (verification_key) {
-    if (auto present = quarnel_common::require_file(*verification_key); !present) {
-      return std::unexpected(std::move(present.error()));
-    }
+    QUARNEL_TRY(quarnel_common::require_file(*verification_key));
     return *verification_key;
   }
   fs::path candidate = layout.verifying / "verification_key.json";
   if (!quarnel_common::path_exists(candidate)) {
     return fail("missing verification key verification_key.json; provide --verification-key or place it at " +
-                quarnel_common::display_path(candidate));
+                display_path(candidate));
   }
   return candidate;
 }
 
 Result<void> verify(const quarnel_shared::ArtifactsLayout& layout, const std::optional<fs::path>& verification_key,
                     const fs::path& public_inputs, const fs::path& proof, VerifyBackend backend, bool execute) {
-  if (auto present = require_proof_file(public_inputs, "--public"); !present) return present;
-  if (auto present = require_proof_file(proof, "--proof"); !present) return present;
+  QUARNEL_TRY(require_proof_file(public_inputs, "--public"));
+  QUARNEL_TRY(require_proof_file(proof, "--proof"));
   switch (backend) {
     case VerifyBackend::Arkworks:
       if (!execute) {

@@ -20,15 +20,13 @@ namespace {
 // The WebAssembly generator: `node generate_witness.js main_c.wasm <input> <output>`.
 Result<CommandSpec> node_witness_command(const quarnel_shared::CircuitWorkspace& workspace, const fs::path& compiled,
                                          const fs::path& input, const fs::path& output) {
-  if (auto node = ensure_binary("node"); !node) return std::unexpected(std::move(node.error()));
+  QUARNEL_TRY(ensure_binary("node"));
 
   const fs::path js_dir = compiled / "main_c_js";
   const fs::path wasm = js_dir / "main_c.wasm";
   const fs::path script = js_dir / "generate_witness.js";
   // The directories first, so a circuit that was never compiled is named as such.
-  for (const fs::path* required : {&compiled, &js_dir, &wasm, &script}) {
-    if (auto present = require_file(*required); !present) return std::unexpected(std::move(present.error()));
-  }
+  for (const fs::path* required : {&compiled, &js_dir, &wasm, &script}) QUARNEL_TRY(require_file(*required));
 
   CommandSpec command("node", workspace.root);
   command.arg_path(script).arg_path(wasm).arg_path(input).arg_path(output);
@@ -59,25 +57,18 @@ Result<CommandSpec> cpp_witness_command(const quarnel_shared::CircuitWorkspace& 
 Result<fs::path> generate_witness(const quarnel_shared::CircuitWorkspace& workspace,
                                   const quarnel_shared::ArtifactsLayout& layout, const fs::path& input,
                                   const fs::path& output, WitnessBackend backend, bool execute) {
-  if (auto present = require_file(input); !present) return std::unexpected(std::move(present.error()));
-  if (execute) {
-    if (auto ensured = workspace.ensure(); !ensured) return std::unexpected(std::move(ensured.error()));
-  }
+  QUARNEL_TRY(require_file(input));
+  if (execute) QUARNEL_TRY(workspace.ensure());
   const fs::path compiled = layout.circuit_main_dir();
 
   // The generators do not create the witness file's directory themselves.
   const fs::path output_dir = output.parent_path();
-  if (execute && !output_dir.empty()) {
-    if (auto created = quarnel_common::ensure_directory(output_dir); !created) {
-      return std::unexpected(std::move(created.error()));
-    }
-  }
+  if (execute && !output_dir.empty()) QUARNEL_TRY(quarnel_common::ensure_directory(output_dir));
 
-  Result<CommandSpec> command = backend == WitnessBackend::Node
-                                    ? node_witness_command(workspace, compiled, input, output)
-                                    : cpp_witness_command(workspace, compiled, input, output, execute);
-  if (!command) return std::unexpected(std::move(command.error()));
-  if (auto ran = command->run(execute); !ran) return std::unexpected(std::move(ran.error()));
+  const CommandSpec command = QUARNEL_TRY(backend == WitnessBackend::Node
+                                              ? node_witness_command(workspace, compiled, input, output)
+                                              : cpp_witness_command(workspace, compiled, input, output, execute));
+  QUARNEL_TRY(command.run(execute));
   return output;
 }
 

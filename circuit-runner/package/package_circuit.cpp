@@ -28,6 +28,7 @@ using quarnel_common::fail_os;
 using quarnel_common::remove_file_if_present;
 using quarnel_common::Result;
 using quarnel_common::write_new_file;
+using quarnel_common::with_context;
 using quarnel_common::write_whole_file;
 
 namespace {
@@ -46,25 +47,13 @@ struct ReleasePlan {
 Result<ReleasePlan> check_release(const quarnel_shared::ArtifactsLayout& layout, const fs::path& version_file,
                                   const fs::path& output) {
   ReleasePlan plan;
-  auto version = read_version_token(version_file);
-  if (!version) return std::unexpected(std::move(version.error()));
-  plan.version = std::move(*version);
-
-  auto files = release_file_list(layout.root);
-  if (!files) return std::unexpected(std::move(files.error()));
-  plan.files = std::move(*files);
-
-  auto ptau = ptau_name(layout.setup);
-  if (!ptau) return std::unexpected(std::move(ptau.error()));
-  plan.ptau = std::move(*ptau);
-
-  plan.output_dir = package::absolute(output);
+  plan.version = QUARNEL_TRY(read_version_token(version_file));
+  plan.files = QUARNEL_TRY(release_file_list(layout.root));
+  plan.ptau = QUARNEL_TRY(ptau_name(layout.setup));
+  plan.output_dir = quarnel_common::make_absolute_or_dot(output);
   plan.archive_name = "circuit-v" + plan.version + ".tar.gz";
   plan.archive = plan.output_dir / plan.archive_name;
-
-  auto base_dir = archive_base_directory(layout.root);
-  if (!base_dir) return std::unexpected(std::move(base_dir.error()));
-  plan.base_dir = std::move(*base_dir);
+  plan.base_dir = QUARNEL_TRY(archive_base_directory(layout.root));
   return plan;
 }
 
@@ -75,16 +64,12 @@ Result<CircuitManifest> build_manifest(const ReleasePlan& plan, const fs::path& 
   if (given_commit) {
     manifest.source_commit = std::move(*given_commit);
   } else {
-    auto commit = resolve_source_commit(allow_dirty);
-    if (!commit) return std::unexpected(std::move(commit.error()));
-    manifest.source_commit = std::move(*commit);
+    manifest.source_commit = QUARNEL_TRY(resolve_source_commit(allow_dirty));
   }
   for (auto [field, file] : {std::pair{&manifest.vk_sha256, "verifying/verification_key.json"},
                              std::pair{&manifest.zkey_sha256, "proving/main_final.zkey"},
                              std::pair{&manifest.r1cs_sha256, "circuits/main/main_c.r1cs"}}) {
-    auto checksum = sha256_file(artifacts_root / file);
-    if (!checksum) return std::unexpected(std::move(checksum.error()));
-    *field = std::move(*checksum);
+    *field = QUARNEL_TRY(sha256_file(artifacts_root / file));
   }
   manifest.ptau = plan.ptau;
   manifest.created_at = rfc3339_utc_seconds(std::chrono::system_clock::now());
@@ -95,17 +80,13 @@ Result<CircuitManifest> build_manifest(const ReleasePlan& plan, const fs::path& 
 // checksum files, so a run holds the directory from before its first write there to
 // its last.
 Result<DirectoryLock> claim_output_directory(const fs::path& output_dir) {
-  if (auto created = quarnel_common::create_directory_chain(output_dir); !created) {
-    return std::unexpected(
-        std::move(created.error()).context("failed to create output directory " + display_path(output_dir)));
-  }
-  auto lock = DirectoryLock::try_acquire(output_dir);
-  if (!lock) {
-    return std::unexpected(
-        std::move(lock.error()).context("failed to lock output directory " + display_path(output_dir)));
-  }
-  if (!*lock) return fail("output directory " + display_path(output_dir) + " is in use by another package-circuit run");
-  return std::move(**lock);
+  const std::string shown = display_path(output_dir);
+  QUARNEL_TRY(
+      with_context(quarnel_common::create_directory_chain(output_dir), "failed to create output directory " + shown));
+  std::optional<DirectoryLock> lock =
+      QUARNEL_TRY(with_context(DirectoryLock::try_acquire(output_dir), "failed to lock output directory " + shown));
+  if (!lock) return fail("output directory " + shown + " is in use by another package-circuit run");
+  return std::move(*lock);
 }
 
 // The copy of the manifest from which `tar` takes the member "artifacts/manifest.json".
@@ -117,9 +98,7 @@ Result<void> stage_manifest(const fs::path& staging_dir, const std::string& text
   if (removal_error) return fail_os("failed to remove " + display_path(staging_dir), removal_error.value());
   const fs::path staged_artifacts = staging_dir / "artifacts";
   for (const fs::path& directory : {staging_dir, staged_artifacts}) {
-    if (auto created = create_new_directory(directory); !created) {
-      return std::unexpected(std::move(created.error()).context("failed to create " + display_path(directory)));
-    }
+    QUARNEL_TRY(with_context(create_new_directory(directory), "failed to create " + display_path(directory)));
   }
   return write_new_file(staged_artifacts / "manifest.json", text);
 }
@@ -136,10 +115,12 @@ Result<void> run_tar(const ReleasePlan& plan, const fs::path& archive_file, cons
 
 // `tar` writes into the staging directory and the archive takes its name only once
 // `tar` has succeeded, so a failed or killed `tar` never leaves a partial archive
-// under that name.
-Result<void> archive_into_place(const ReleasePlan& plan, const fs::path& staging_dir) {
+// under that name. A checksum file left from an earlier run would sit beside an
+// archive it no longer describes if `tar` failed, so it goes first.
+Result<void> archive_into_place(const ReleasePlan& plan, const fs::path& checksum_file, const fs::path& staging_dir) {
+  QUARNEL_TRY(with_context(remove_file_if_present(checksum_file), "failed to remove " + display_path(checksum_file)));
   const fs::path unfinished_archive = staging_dir / plan.archive_name;
-  if (auto archived = run_tar(plan, unfinished_archive, staging_dir); !archived) return archived;
+  QUARNEL_TRY(run_tar(plan, unfinished_archive, staging_dir));
   std::error_code rename_error;
   fs::rename(unfinished_archive, plan.archive, rename_error);
   if (rename_error) return fail_os("failed to write " + display_path(plan.archive), rename_error.value());
@@ -150,19 +131,11 @@ Result<void> archive_into_place(const ReleasePlan& plan, const fs::path& staging
 // directory goes afterwards, whatever the outcome.
 Result<void> write_archive(const ReleasePlan& plan, const fs::path& checksum_file, const std::string& manifest) {
   const fs::path manifest_file = plan.output_dir / "manifest.json";
-  if (auto written = write_whole_file(manifest_file, manifest); !written) {
-    return std::unexpected(std::move(written.error()).context("failed to write " + display_path(manifest_file)));
-  }
+  QUARNEL_TRY(
+      with_context(write_whole_file(manifest_file, manifest), "failed to write " + display_path(manifest_file)));
   const fs::path staging_dir = plan.output_dir / ".package-staging";
-  if (auto staged = stage_manifest(staging_dir, manifest); !staged) return staged;
-  // A checksum file left from an earlier run would sit beside an archive it no longer
-  // describes if `tar` failed, so it goes before a new archive is made.
-  Result<void> archived = remove_file_if_present(checksum_file);
-  if (archived) {
-    archived = archive_into_place(plan, staging_dir);
-  } else {
-    archived = std::unexpected(std::move(archived.error()).context("failed to remove " + display_path(checksum_file)));
-  }
+  QUARNEL_TRY(stage_manifest(staging_dir, manifest));
+  const Result<void> archived = archive_into_place(plan, checksum_file, staging_dir);
   std::error_code ignored;
   fs::remove_all(staging_dir, ignored);
   return archived;
@@ -170,43 +143,35 @@ Result<void> write_archive(const ReleasePlan& plan, const fs::path& checksum_fil
 
 }  // namespace
 
-fs::path absolute(const fs::path& path) { return quarnel_common::make_absolute_or_dot(path); }
-
 Result<fs::path> package_circuit(const quarnel_shared::ArtifactsLayout& layout, const fs::path& version_file,
                                  const fs::path& output, std::optional<std::string> source_commit, bool allow_dirty,
                                  bool execute) {
-  auto plan = check_release(layout, version_file, output);
-  if (!plan) return std::unexpected(std::move(plan.error()));
+  const ReleasePlan plan = QUARNEL_TRY(check_release(layout, version_file, output));
 
   if (!execute) {
     log::info("dry run - circuit release was not packaged",
-              {log::text("version", plan->version), log::path("archive", plan->archive),
-               log::rendered("files", quarnel_common::debug_text_list(plan->files))});
-    return plan->archive;
+              {log::text("version", plan.version), log::path("archive", plan.archive),
+               log::rendered("files", quarnel_common::debug_text_list(plan.files))});
+    return plan.archive;
   }
 
-  auto manifest = build_manifest(*plan, layout.root, std::move(source_commit), allow_dirty);
-  if (!manifest) return std::unexpected(std::move(manifest.error()));
+  const CircuitManifest manifest =
+      QUARNEL_TRY(build_manifest(plan, layout.root, std::move(source_commit), allow_dirty));
 
   // Held until the checksum file, the last write, is done.
-  auto output_lock = claim_output_directory(plan->output_dir);
-  if (!output_lock) return std::unexpected(std::move(output_lock.error()));
-  const fs::path checksum_file = plan->output_dir / (plan->archive_name + ".sha256");
-  if (auto archived = write_archive(*plan, checksum_file, manifest_text(*manifest)); !archived) {
-    return std::unexpected(std::move(archived.error()));
-  }
+  const DirectoryLock output_lock = QUARNEL_TRY(claim_output_directory(plan.output_dir));
+  const fs::path checksum_file = plan.output_dir / (plan.archive_name + ".sha256");
+  QUARNEL_TRY(write_archive(plan, checksum_file, manifest_text(manifest)));
 
-  auto archive_sha256 = sha256_file(plan->archive);
-  if (!archive_sha256) return std::unexpected(std::move(archive_sha256.error()));
-  if (auto written = write_whole_file(checksum_file, *archive_sha256 + "  " + plan->archive_name + "\n"); !written) {
-    return std::unexpected(std::move(written.error()).context("failed to write " + display_path(checksum_file)));
-  }
+  const std::string archive_sha256 = QUARNEL_TRY(sha256_file(plan.archive));
+  QUARNEL_TRY(with_context(write_whole_file(checksum_file, archive_sha256 + "  " + plan.archive_name + "\n"),
+                           "failed to write " + display_path(checksum_file)));
 
   log::info("circuit release packaged",
-            {log::display("version", manifest->circuit_version), log::display("source_commit", manifest->source_commit),
-             log::display("vk_sha256", manifest->vk_sha256), log::path("archive", plan->archive),
-             log::display("archive_sha256", *archive_sha256)});
-  return plan->archive;
+            {log::display("version", manifest.circuit_version), log::display("source_commit", manifest.source_commit),
+             log::display("vk_sha256", manifest.vk_sha256), log::path("archive", plan.archive),
+             log::display("archive_sha256", archive_sha256)});
+  return plan.archive;
 }
 
 }  // namespace quarnel_circuit_runner::package

@@ -18,8 +18,4 @@ quarnel_common::Result<std::filesystem::path> package_circuit(const quarnel_shar
                                                               std::optional<std::string> source_commit,
                                                               bool allow_dirty, bool execute);
 
-// The output directory made absolute: joined to the current directory, or to "." when
-// that cannot be read. Nothing is normalised.
-std::filesystem::path absolute(const std::filesystem::path& path);
-
 }  // namespace quarnel_circuit_runner::package

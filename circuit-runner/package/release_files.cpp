@@ -14,10 +14,12 @@ namespace quarnel_circuit_runner::package {
 
 namespace fs = std::filesystem;
 using quarnel_common::debug_text_list;
+using quarnel_common::DirectoryEntry;
 using quarnel_common::DirectoryReader;
 using quarnel_common::display_path;
 using quarnel_common::fail;
 using quarnel_common::Result;
+using quarnel_common::with_context;
 
 namespace {
 
@@ -51,22 +53,15 @@ bool is_extra_witness_source(std::string_view name) {
 // main_c.cpp). Only regular files with valid UTF-8 names count: a link could pull in a
 // file from outside the artifacts tree.
 Result<void> add_witness_sources(const fs::path& directory, std::vector<std::string>& files) {
-  auto reader = DirectoryReader::open(directory);
-  if (!reader) {
-    return std::unexpected(
-        std::move(reader.error()).context("failed to read " + display_path(directory)));
-  }
-  while (true) {
-    auto entry = reader->next();
-    if (!entry) return std::unexpected(std::move(entry.error()));
-    if (!*entry) return {};
-    auto regular = reader->is_regular_file(**entry);
-    if (!regular) return std::unexpected(std::move(regular.error()));
-    const std::string& name = (*entry)->name;
-    if (*regular && quarnel_common::utf8::is_valid(name) && is_extra_witness_source(name)) {
-      files.push_back(std::string(witness_sources_dir) + "/" + name);
+  DirectoryReader reader =
+      QUARNEL_TRY(with_context(DirectoryReader::open(directory), "failed to read " + display_path(directory)));
+  while (const std::optional<DirectoryEntry> entry = QUARNEL_TRY(reader.next())) {
+    const bool regular = QUARNEL_TRY(reader.is_regular_file(*entry));
+    if (regular && quarnel_common::utf8::is_valid(entry->name) && is_extra_witness_source(entry->name)) {
+      files.push_back(std::string(witness_sources_dir) + "/" + entry->name);
     }
   }
+  return {};
 }
 
 }  // namespace
@@ -76,7 +71,7 @@ Result<std::vector<std::string>> release_file_list(const fs::path& artifacts_roo
 
   const fs::path sources = artifacts_root / witness_sources_dir;
   if (!stat_is(sources, S_IFDIR)) return fail("missing cpp witness generator directory " + display_path(sources));
-  if (auto added = add_witness_sources(sources, files); !added) return std::unexpected(std::move(added.error()));
+  QUARNEL_TRY(add_witness_sources(sources, files));
 
   std::ranges::stable_sort(files);
   files.erase(std::unique(files.begin(), files.end()), files.end());
@@ -95,13 +90,9 @@ Result<std::vector<std::string>> release_file_list(const fs::path& artifacts_roo
 Result<std::string> ptau_name(const fs::path& setup_dir) {
   std::vector<std::string> names;
   if (stat_is(setup_dir, S_IFDIR)) {
-    auto reader = DirectoryReader::open(setup_dir);
-    if (!reader) return std::unexpected(std::move(reader.error()));
-    while (true) {
-      auto entry = reader->next();
-      if (!entry) return std::unexpected(std::move(entry.error()));
-      if (!*entry) break;
-      std::string name = quarnel_common::display_form((*entry)->name);
+    DirectoryReader reader = QUARNEL_TRY(DirectoryReader::open(setup_dir));
+    while (const std::optional<DirectoryEntry> entry = QUARNEL_TRY(reader.next())) {
+      std::string name = quarnel_common::display_form(entry->name);
       if (name.ends_with(".ptau")) names.push_back(std::move(name));
     }
   }

@@ -19,33 +19,36 @@ namespace quarnel_circuit_runner::package {
 
 namespace {
 
+using quarnel_common::display_path;
+using quarnel_common::fail;
+using quarnel_common::fail_os;
+using quarnel_common::FileDescriptor;
 using quarnel_common::Result;
+using quarnel_common::with_context;
 
 constexpr std::size_t read_size = 1 << 20;
 
 }  // namespace
 
 Result<std::string> sha256_file(const std::filesystem::path& path) {
-  auto file = quarnel_common::FileDescriptor::open(path, O_RDONLY);
-  if (!file) {
-    return std::unexpected(std::move(file.error()).context("failed to open " + quarnel_common::display_path(path)));
-  }
+  const FileDescriptor file =
+      QUARNEL_TRY(with_context(FileDescriptor::open(path, O_RDONLY), "failed to open " + display_path(path)));
   // The kernel reads ahead on its own; saying the access is sequential lets it read further.
-  ::posix_fadvise(file->get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
   // OpenSSL fails here only when it is out of memory or its configuration holds no SHA-256.
   const auto digest_failed = [&path] {
-    return quarnel_common::fail("failed to compute the SHA-256 of " + quarnel_common::display_path(path));
+    return fail("failed to compute the SHA-256 of " + display_path(path));
   };
   const quarnel_shared::openssl::DigestContext context(EVP_MD_CTX_new());
   if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return digest_failed();
 
   std::vector<unsigned char> buffer(read_size);
   while (true) {
-    const ssize_t count = ::read(file->get(), buffer.data(), buffer.size());
+    const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
     if (count < 0) {
       if (errno == EINTR) continue;
-      return quarnel_common::fail_os("failed to read " + quarnel_common::display_path(path), errno);
+      return fail_os("failed to read " + display_path(path), errno);
     }
     if (count == 0) break;
     if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(count)) != 1) return digest_failed();

@@ -19,10 +19,11 @@ using quarnel_common::Result;
 // Runs one `git` query in the current directory. The queries only read, so they are
 // neither announced nor skipped like the commands of the command runner.
 Result<runner::FinishedProcess> run_git(std::span<const std::string> args, std::string_view shown) {
-  auto finished = runner::run_to_completion(runner::ChildProcess{"git", args, std::nullopt, {}});
-  if (!finished) return std::unexpected(std::move(finished.error()).context(fmt::format("failed to run `{}`", shown)));
-  if (!finished->succeeded) {
-    const std::string err = quarnel_common::display_form(finished->err);
+  runner::FinishedProcess finished = QUARNEL_TRY(quarnel_common::with_context(
+      runner::run_to_completion(runner::ChildProcess{"git", args, std::nullopt, {}}),
+      fmt::format("failed to run `{}`", shown)));
+  if (!finished.succeeded) {
+    const std::string err = quarnel_common::display_form(finished.err);
     return quarnel_common::fail(fmt::format("`{}` failed: {}", shown, quarnel_common::trim_unicode_whitespace(err)));
   }
   return finished;
@@ -34,14 +35,12 @@ Result<std::string> resolve_source_commit(bool allow_dirty) {
   static const std::array<std::string, 2> rev_parse{"rev-parse", "HEAD"};
   static const std::array<std::string, 2> status{"status", "--porcelain"};
 
-  auto head = run_git(rev_parse, "git rev-parse HEAD");
-  if (!head) return std::unexpected(std::move(head.error()));
-  std::string commit(quarnel_common::trim_unicode_whitespace(quarnel_common::display_form(head->out)));
+  const runner::FinishedProcess head = QUARNEL_TRY(run_git(rev_parse, "git rev-parse HEAD"));
+  std::string commit(quarnel_common::trim_unicode_whitespace(quarnel_common::display_form(head.out)));
 
   // A failing status query says nothing about the tree, so it cannot count as clean.
-  auto changes = run_git(status, "git status --porcelain");
-  if (!changes) return std::unexpected(std::move(changes.error()));
-  if (changes->out.empty()) return commit;
+  const runner::FinishedProcess changes = QUARNEL_TRY(run_git(status, "git status --porcelain"));
+  if (changes.out.empty()) return commit;
 
   if (!allow_dirty) {
     return quarnel_common::fail(

@@ -19,12 +19,12 @@ bool is_token_character(char c) {
 
 quarnel_common::Result<std::string> read_version_token(const std::filesystem::path& version_file) {
   const std::string read_failed = "failed to read circuit version file " + quarnel_common::display_path(version_file);
-  auto content = quarnel_common::read_whole_file(version_file);
-  if (!content) return std::unexpected(std::move(content.error()).context(read_failed));
-  if (!quarnel_common::utf8::is_valid(*content)) {
+  const std::string content =
+      QUARNEL_TRY(quarnel_common::with_context(quarnel_common::read_whole_file(version_file), read_failed));
+  if (!quarnel_common::utf8::is_valid(content)) {
     return std::unexpected(quarnel_common::Error("stream did not contain valid UTF-8").context(read_failed));
   }
-  const std::string_view token = quarnel_common::trim_unicode_whitespace(*content);
+  const std::string_view token = quarnel_common::trim_unicode_whitespace(content);
   if (token.empty() || !std::ranges::all_of(token, is_token_character)) {
     return quarnel_common::fail(quarnel_common::display_path(version_file) +
                                 " must contain a single version token of [0-9A-Za-z._-], got " +

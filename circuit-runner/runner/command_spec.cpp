@@ -11,6 +11,7 @@ namespace quarnel_circuit_runner::runner {
 
 namespace log = quarnel_common::log;
 using quarnel_common::Result;
+using quarnel_common::with_context;
 
 namespace {
 
@@ -47,27 +48,26 @@ Result<void> CommandSpec::run(bool execute) const {
                                  log::path("work_dir", work_dir), log::flag("execute", execute)});
   if (!execute) return {};
 
-  auto finished = run_to_completion(ChildProcess{program, args, work_dir, environment_changes_for(program)});
-  if (!finished) {
-    return std::unexpected(
-        std::move(finished.error()).context("failed to execute command: " + quarnel_common::debug_os(program)));
-  }
-  if (!finished->succeeded) {
+  const ChildProcess child{program, args, work_dir, environment_changes_for(program)};
+  const FinishedProcess finished = QUARNEL_TRY(
+      with_context(run_to_completion(child), "failed to execute command: " + quarnel_common::debug_os(program)));
+  if (!finished.succeeded) {
     return quarnel_common::fail("command failed: " + quarnel_common::debug_os(program) +
-                                "\nstdout: " + quarnel_common::display_form(finished->out) +
-                                "\nstderr: " + quarnel_common::display_form(finished->err));
+                                "\nstdout: " + quarnel_common::display_form(finished.out) +
+                                "\nstderr: " + quarnel_common::display_form(finished.err));
   }
-  if (!finished->out.empty()) log::info("", {log::display("stdout", finished->out)});
-  if (!finished->err.empty()) log::warn("", {log::display("stderr", finished->err)});
+  if (!finished.out.empty()) log::info("", {log::display("stdout", finished.out)});
+  if (!finished.err.empty()) log::warn("", {log::display("stderr", finished.err)});
   return {};
 }
 
 Result<std::string> ensure_binary(const std::string& name) {
   const std::string which_args[] = {name};
-  auto finished = run_to_completion(ChildProcess{"which", which_args, std::nullopt, {}});
-  if (!finished) return std::unexpected(std::move(finished.error()).context("unable to locate command: " + name));
-  if (!finished->succeeded) return quarnel_common::fail("command `" + name + "` not found; ensure it is in PATH");
-  const std::string output = quarnel_common::display_form(finished->out);
+  const ChildProcess which{"which", which_args, std::nullopt, {}};
+  const FinishedProcess finished =
+      QUARNEL_TRY(with_context(run_to_completion(which), "unable to locate command: " + name));
+  if (!finished.succeeded) return quarnel_common::fail("command `" + name + "` not found; ensure it is in PATH");
+  const std::string output = quarnel_common::display_form(finished.out);
   std::string located(quarnel_common::trim_unicode_whitespace(output));
   log::debug("command located", {log::text("command", name), log::display("path", located)});
   return located;

@@ -21,11 +21,9 @@ namespace quarnel_circuit_runner::runner {
 
 namespace {
 
-using quarnel_common::Error;
+using quarnel_common::fail_errno;
 using quarnel_common::FileDescriptor;
 using quarnel_common::Result;
-
-std::unexpected<Error> os_error(int error_number) { return std::unexpected(Error::from_errno(error_number)); }
 
 struct Pipe {
   FileDescriptor read_end;
@@ -36,7 +34,7 @@ struct Pipe {
 // 2 are made by dup2, which drops the flag.
 Result<Pipe> open_pipe() {
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return os_error(errno);
+  if (::pipe2(ends, O_CLOEXEC) != 0) return fail_errno(errno);
   return Pipe{FileDescriptor(ends[0]), FileDescriptor(ends[1])};
 }
 
@@ -96,11 +94,11 @@ Result<void> prepare_spawn(SpawnSetup& setup, const ChildProcess& child, int inp
   const std::array<std::pair<int, int>, 3> redirections{
       std::pair{input, STDIN_FILENO}, std::pair{output, STDOUT_FILENO}, std::pair{error, STDERR_FILENO}};
   for (auto [from, to] : redirections) {
-    if (int failure = ::posix_spawn_file_actions_adddup2(actions, from, to); failure != 0) return os_error(failure);
+    if (int failure = ::posix_spawn_file_actions_adddup2(actions, from, to); failure != 0) return fail_errno(failure);
   }
   if (child.work_dir) {
     if (int failure = ::posix_spawn_file_actions_addchdir_np(actions, child.work_dir->c_str()); failure != 0) {
-      return os_error(failure);
+      return fail_errno(failure);
     }
   }
   sigset_t default_signals;
@@ -125,7 +123,7 @@ Result<void> drain_together(int out_pipe, int err_pipe, std::string& out, std::s
   while (watched[0].fd >= 0 || watched[1].fd >= 0) {
     if (::poll(watched.data(), watched.size(), -1) < 0) {
       if (errno == EINTR) continue;
-      return os_error(errno);
+      return fail_errno(errno);
     }
     for (std::size_t i = 0; i < watched.size(); ++i) {
       if (watched[i].fd < 0 || watched[i].revents == 0) continue;
@@ -135,7 +133,7 @@ Result<void> drain_together(int out_pipe, int err_pipe, std::string& out, std::s
       } else if (count == 0) {
         watched[i].fd = -1;
       } else if (errno != EINTR && errno != EAGAIN) {
-        return os_error(errno);
+        return fail_errno(errno);
       }
     }
   }
@@ -162,7 +160,7 @@ Result<int> wait_for(pid_t pid, SignalForwarding& forwarding) {
     }
   }
   if (ending_signal != 0) end_by_signal(ending_signal);
-  if (wait_failure != 0) return os_error(wait_failure);
+  if (wait_failure != 0) return fail_errno(wait_failure);
   return status;
 }
 
@@ -177,22 +175,15 @@ Result<FinishedProcess> run_to_completion(const ChildProcess& child) {
   // A NUL would silently cut a string short and run something other than what was asked.
   if (std::ranges::any_of(argv, holds_nul) || std::ranges::any_of(environment, holds_nul) ||
       (child.work_dir && holds_nul(child.work_dir->native()))) {
-    return std::unexpected(Error("nul byte found in provided data"));
+    return quarnel_common::fail("nul byte found in provided data");
   }
 
-  auto null_device = FileDescriptor::open("/dev/null", O_RDONLY);
-  if (!null_device) return std::unexpected(std::move(null_device.error()));
-  auto out_pipe = open_pipe();
-  if (!out_pipe) return std::unexpected(std::move(out_pipe.error()));
-  auto err_pipe = open_pipe();
-  if (!err_pipe) return std::unexpected(std::move(err_pipe.error()));
+  FileDescriptor null_device = QUARNEL_TRY(FileDescriptor::open("/dev/null", O_RDONLY));
+  Pipe out_pipe = QUARNEL_TRY(open_pipe());
+  Pipe err_pipe = QUARNEL_TRY(open_pipe());
 
   SpawnSetup setup;
-  if (auto prepared = prepare_spawn(setup, child, null_device->get(), out_pipe->write_end.get(),
-                                    err_pipe->write_end.get());
-      !prepared) {
-    return std::unexpected(std::move(prepared.error()));
-  }
+  QUARNEL_TRY(prepare_spawn(setup, child, null_device.get(), out_pipe.write_end.get(), err_pipe.write_end.get()));
 
   std::vector<char*> argv_pointers = pointers_to(argv);
   std::vector<char*> environment_pointers = pointers_to(environment);
@@ -203,24 +194,24 @@ Result<FinishedProcess> run_to_completion(const ChildProcess& child) {
   const int start_failure =
       ::posix_spawnp(&pid, argv[0].c_str(), setup.actions(), setup.attributes(), argv_pointers.data(),
                      changes_environment ? environment_pointers.data() : environ);
-  if (start_failure != 0) return os_error(start_failure);
+  if (start_failure != 0) return fail_errno(start_failure);
   forwarding.forward_to(pid);
 
   // Only the child may hold the write ends now, or the pipes would never reach their end.
-  out_pipe->write_end.close();
-  err_pipe->write_end.close();
-  null_device->close();
+  out_pipe.write_end.close();
+  err_pipe.write_end.close();
+  null_device.close();
 
   FinishedProcess finished;
-  auto drained = drain_together(out_pipe->read_end.get(), err_pipe->read_end.get(), finished.out, finished.err);
+  Result<void> drained = drain_together(out_pipe.read_end.get(), err_pipe.read_end.get(), finished.out, finished.err);
   // Closing our read ends first lets a child still writing see a broken pipe rather
   // than block forever, so the wait below always returns.
-  out_pipe->read_end.close();
-  err_pipe->read_end.close();
-  auto status = wait_for(pid, forwarding);
-  if (!drained) return std::unexpected(std::move(drained.error()));
-  if (!status) return std::unexpected(std::move(status.error()));
-  finished.succeeded = WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+  out_pipe.read_end.close();
+  err_pipe.read_end.close();
+  Result<int> status = wait_for(pid, forwarding);
+  QUARNEL_TRY(std::move(drained));
+  const int wait_status = QUARNEL_TRY(std::move(status));
+  finished.succeeded = WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
   return finished;
 }
 
