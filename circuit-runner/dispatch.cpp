@@ -83,23 +83,21 @@ Result<void> log_success(Result<Value> result, MakeEvent make_event) {
 
 RunPlan plan_run(const Cli& cli) {
   CircuitWorkspace workspace = CircuitWorkspace::with_templates(cli.workspace, cli.templates);
-  fs::path artifacts_root = quarnel_common::make_absolute(cli.artifacts);
-  OperationCall call = plan_call(cli.command, workspace, artifacts_root);
-  return RunPlan{std::move(workspace), std::move(artifacts_root), !cli.dry_run, std::move(call)};
+  OperationCall call = plan_call(cli.command, workspace, cli.artifacts);
+  return RunPlan{std::move(workspace), !cli.dry_run, std::move(call)};
 }
 
 Result<void> run_operation(RunPlan plan) {
   const CircuitWorkspace& workspace = plan.workspace;
   const bool execute = plan.execute;
-  using PathPair = std::pair<fs::path, fs::path>;
   return std::visit(
       Overloaded{
           [&](SampleInputCall& call) {
             auto generated = call.backend == InputBackend::Rust
                                  ? commands::generate_sample_input_rust(workspace, execute)
                                  : commands::generate_sample_input_python(workspace, execute);
-            return log_success(std::move(generated), [&](const PathPair& paths) {
-              return sample_input_event(paths.first, paths.second, call.backend);
+            return log_success(std::move(generated), [&](const commands::SampleInputFiles& files) {
+              return sample_input_event(files.input, files.metadata, call.backend);
             });
           },
           [&](CheckCall&) { return commands::check_environment(workspace, execute); },
@@ -109,7 +107,7 @@ Result<void> run_operation(RunPlan plan) {
           [&](ProveCall& call) {
             return log_success(
                 commands::prove(workspace, call.layout, call.zkey, call.witness, call.output, execute),
-                [](const PathPair& paths) { return prove_event(paths.first, paths.second); });
+                [](const commands::ProofFiles& files) { return prove_event(files.proof, files.public_inputs); });
           },
           [&](VerifyCall& call) {
             return commands::verify(call.layout, call.verification_key, call.public_inputs, call.proof, call.backend,
@@ -118,7 +116,7 @@ Result<void> run_operation(RunPlan plan) {
           [&](SetupCall& call) {
             return log_success(
                 commands::setup(workspace, call.layout, call.ptau, call.contributor, call.force, execute),
-                [](const PathPair& keys) { return setup_event(keys.first, keys.second); });
+                [](const commands::SetupKeys& keys) { return setup_event(keys.proving_key, keys.verification_key); });
           },
           [&](WitnessCall& call) {
             return log_success(
@@ -127,7 +125,9 @@ Result<void> run_operation(RunPlan plan) {
           },
           [&](GenerateKeyCall& call) {
             return log_success(commands::generate_keys(call.layout, call.ptau, call.contributor, execute),
-                               [](const PathPair& keys) { return generate_key_event(keys.first, keys.second); });
+                               [](const commands::SetupKeys& keys) {
+                                 return generate_key_event(keys.proving_key, keys.verification_key);
+                               });
           },
           [&](PackageCircuitCall& call) {
             return log_success(package::package_circuit(call.layout, call.version_file, call.output,

@@ -67,12 +67,11 @@ using OperationCall = std::variant<SampleInputCall, CheckCall, CompileCall, Prov
 
 struct RunPlan {
   quarnel_shared::CircuitWorkspace workspace;
-  std::filesystem::path artifacts_root;
   bool execute;
   OperationCall call;
 };
 
-// Resolves the workspace, the artifacts root, `execute` and the subcommand's paths.
+// Resolves the workspace, `execute` and the subcommand's paths, the artifacts root among them.
 // Reads the current directory; touches no file.
 RunPlan plan_run(const Cli& cli);
 

@@ -30,20 +30,23 @@ class PlanRun : public ::testing::Test {
   const fs::path outputs = cwd / "target/circuit/sample/outputs";
 };
 
+// The artifacts root that the planned call's layout holds.
+fs::path artifacts_root(const RunPlan& plan) { return std::get<CompileCall>(plan.call).layout.root; }
+
 TEST_F(PlanRun, WorkspaceArtifactsAndExecute) {
-  RunPlan plan = plan_run(cli_for(Check{}));
+  RunPlan plan = plan_run(cli_for(Compile{}));
   EXPECT_EQ(plan.workspace.root, cwd / "target/circuit/sample");
   EXPECT_EQ(plan.workspace.templates, cwd / "circom/templates");
-  EXPECT_EQ(plan.artifacts_root, cwd / "artifacts");
+  EXPECT_EQ(artifacts_root(plan), cwd / "artifacts");
   EXPECT_TRUE(plan.execute);
   EXPECT_FALSE(plan_run(cli_for(Check{}, true)).execute);
 
   // No normalisation: "." and ".." stay.
-  Cli dotted = cli_for(Check{});
+  Cli dotted = cli_for(Compile{});
   dotted.artifacts = "./a/../b";
-  EXPECT_EQ(plan_run(dotted).artifacts_root.string(), (cwd / "./a/../b").string());
+  EXPECT_EQ(artifacts_root(plan_run(dotted)).string(), (cwd / "./a/../b").string());
   dotted.artifacts = "/abs/../art";
-  EXPECT_EQ(plan_run(dotted).artifacts_root.string(), "/abs/../art");
+  EXPECT_EQ(artifacts_root(plan_run(dotted)).string(), "/abs/../art");
 }
 
 TEST_F(PlanRun, CompileDefaultsToTheArtifactsTree) {
@@ -115,11 +118,10 @@ TEST_F(PlanRun, UnreadableCurrentDirectoryLeavesPathsRelative) {
   RunPlan plan = plan_run(cli_for(quarnel_circuit_runner::Setup{"p.ptau", {}, false}));
   const SetupCall setup = std::get<SetupCall>(plan.call);
   const fs::path workspace_root = plan.workspace.root;
-  const fs::path artifacts_root = plan.artifacts_root;
   ASSERT_EQ(::chdir(cwd.c_str()), 0);
 
   EXPECT_EQ(workspace_root, "target/circuit/sample");
-  EXPECT_EQ(artifacts_root, "artifacts");
+  EXPECT_EQ(setup.layout.root, "artifacts");
   EXPECT_EQ(setup.ptau, fs::path("./p.ptau"));
 }
 

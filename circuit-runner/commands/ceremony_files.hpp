@@ -17,6 +17,12 @@ struct CeremonyFiles {
   std::filesystem::path verification_key;  // verifying/verification_key.json
 };
 
+// The keys a ceremony leaves for proving and verifying.
+struct SetupKeys {
+  std::filesystem::path proving_key;
+  std::filesystem::path verification_key;
+};
+
 inline CeremonyFiles ceremony_files(const quarnel_shared::ArtifactsLayout& layout) {
   const std::filesystem::path circuit_dir = layout.circuit_main_dir();
   return CeremonyFiles{

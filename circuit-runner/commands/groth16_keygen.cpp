@@ -100,10 +100,8 @@ Result<void> run_step(const CommandSpec& step, const fs::path& output, bool exec
 
 }  // namespace
 
-Result<std::pair<fs::path, fs::path>> run_groth16_keygen(const quarnel_shared::ArtifactsLayout& layout,
-                                                         const fs::path& ptau,
-                                                         const std::optional<std::string>& contributor, bool force,
-                                                         bool execute) {
+Result<SetupKeys> run_groth16_keygen(const quarnel_shared::ArtifactsLayout& layout, const fs::path& ptau,
+                                     const std::optional<std::string>& contributor, bool force, bool execute) {
   const CeremonyFiles files = ceremony_files(layout);
   const fs::path work_dir = files.circuit_dir.parent_path();
 
@@ -153,7 +151,7 @@ Result<std::pair<fs::path, fs::path>> run_groth16_keygen(const quarnel_shared::A
 
   // The initial key carries no contribution; only the contributed and final keys are kept.
   if (execute && quarnel_common::path_exists(files.initial_key)) ::unlink(files.initial_key.c_str());
-  return std::pair{files.final_key, files.verification_key};
+  return SetupKeys{.proving_key = files.final_key, .verification_key = files.verification_key};
 }
 
 Result<void> remove_earlier_ceremony_results(const CeremonyFiles& files) {

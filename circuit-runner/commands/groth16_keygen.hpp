@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "circuit-runner/commands/ceremony_files.hpp"
 #include "common/error.hpp"
@@ -15,13 +14,14 @@ namespace quarnel_circuit_runner::commands {
 
 // A one-contributor Groth16 key ceremony with snarkjs: setup, one contribution with
 // fresh entropy, a final beacon, export of the verification key. Returns
-// (proving/main_final.zkey, verifying/verification_key.json). The caller has
+// proving/main_final.zkey and verifying/verification_key.json. The caller has
 // already looked snarkjs up and resolved `ptau`. When executing, it starts by removing
 // the results of an earlier ceremony (with `force` every earlier key), and each step
 // must leave its output file behind.
-quarnel_common::Result<std::pair<std::filesystem::path, std::filesystem::path>> run_groth16_keygen(
-    const quarnel_shared::ArtifactsLayout& layout, const std::filesystem::path& ptau,
-    const std::optional<std::string>& contributor, bool force, bool execute);
+quarnel_common::Result<SetupKeys> run_groth16_keygen(const quarnel_shared::ArtifactsLayout& layout,
+                                                     const std::filesystem::path& ptau,
+                                                     const std::optional<std::string>& contributor, bool force,
+                                                     bool execute);
 
 // Removes the final proving key and the verification key of an earlier ceremony.
 // Every ceremony writes the verification key last, so from here on its presence

@@ -29,10 +29,9 @@ Result<fs::path> resolve_proving_key(const quarnel_shared::ArtifactsLayout& layo
   return candidate;
 }
 
-Result<std::pair<fs::path, fs::path>> prove(const quarnel_shared::CircuitWorkspace& workspace,
-                                            const quarnel_shared::ArtifactsLayout& layout,
-                                            const std::optional<fs::path>& zkey, const fs::path& witness,
-                                            const fs::path& output_dir, bool execute) {
+Result<ProofFiles> prove(const quarnel_shared::CircuitWorkspace& workspace,
+                         const quarnel_shared::ArtifactsLayout& layout, const std::optional<fs::path>& zkey,
+                         const fs::path& witness, const fs::path& output_dir, bool execute) {
   QUARNEL_TRY(ensure_binary("rapidsnark"));
   if (execute) QUARNEL_TRY(workspace.ensure());
   const fs::path proving_key = QUARNEL_TRY(resolve_proving_key(layout, zkey));
@@ -43,17 +42,16 @@ Result<std::pair<fs::path, fs::path>> prove(const quarnel_shared::CircuitWorkspa
                              "failed to create output directory: " + display_path(output_dir)));
   }
 
-  fs::path proof = output_dir / "proof.json";
-  fs::path public_inputs = output_dir / "public.json";
+  ProofFiles written{.proof = output_dir / "proof.json", .public_inputs = output_dir / "public.json"};
   if (execute) {
-    QUARNEL_TRY(remove_stale_file(proof, "failed to remove stale proof: "));
-    QUARNEL_TRY(remove_stale_file(public_inputs, "failed to remove stale public inputs: "));
+    QUARNEL_TRY(remove_stale_file(written.proof, "failed to remove stale proof: "));
+    QUARNEL_TRY(remove_stale_file(written.public_inputs, "failed to remove stale public inputs: "));
   }
 
   CommandSpec command("rapidsnark", workspace.root);
-  command.arg_path(proving_key).arg_path(witness).arg_path(proof).arg_path(public_inputs);
+  command.arg_path(proving_key).arg_path(witness).arg_path(written.proof).arg_path(written.public_inputs);
   QUARNEL_TRY(command.run(execute));
-  return std::pair{std::move(proof), std::move(public_inputs)};
+  return written;
 }
 
 }  // namespace quarnel_circuit_runner::commands

@@ -2,8 +2,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <string>
-#include <utility>
 
 #include "common/error.hpp"
 #include "shared/layouts.hpp"
@@ -15,8 +13,14 @@ namespace quarnel_circuit_runner::commands {
 quarnel_common::Result<std::filesystem::path> resolve_proving_key(const quarnel_shared::ArtifactsLayout& layout,
                                                                   const std::optional<std::filesystem::path>& zkey);
 
-// Proves the witness with rapidsnark; returns (proof.json, public.json) in `output_dir`.
-quarnel_common::Result<std::pair<std::filesystem::path, std::filesystem::path>> prove(
+// What a proof run writes in its output directory.
+struct ProofFiles {
+  std::filesystem::path proof;          // proof.json
+  std::filesystem::path public_inputs;  // public.json
+};
+
+// Proves the witness with rapidsnark into `output_dir`.
+quarnel_common::Result<ProofFiles> prove(
     const quarnel_shared::CircuitWorkspace& workspace, const quarnel_shared::ArtifactsLayout& layout,
     const std::optional<std::filesystem::path>& zkey, const std::filesystem::path& witness,
     const std::filesystem::path& output_dir, bool execute);

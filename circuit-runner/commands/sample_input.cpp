@@ -14,7 +14,6 @@ using quarnel_common::Result;
 using quarnel_shared::CircuitWorkspace;
 using runner::CommandSpec;
 using runner::ensure_binary;
-using SamplePaths = std::pair<fs::path, fs::path>;
 
 namespace {
 
@@ -24,50 +23,50 @@ Result<quarnel_shared::ProofArtifacts> sample_artifacts() {
   return components.generate_proof_artifacts();
 }
 
-SamplePaths sample_paths(const CircuitWorkspace& workspace) {
-  return {workspace.inputs / "input.json", workspace.inputs / "metadata.json"};
+SampleInputFiles sample_input_files(const CircuitWorkspace& workspace) {
+  return {.input = workspace.inputs / "input.json", .metadata = workspace.inputs / "metadata.json"};
 }
 
 }  // namespace
 
-Result<SamplePaths> generate_sample_input_rust(const CircuitWorkspace& workspace, bool execute) {
+Result<SampleInputFiles> generate_sample_input_rust(const CircuitWorkspace& workspace, bool execute) {
   if (execute) QUARNEL_TRY(workspace.ensure());
   // Computed in dry run too, so that a dry run fails where a real one would.
   const quarnel_shared::ProofArtifacts artifacts = QUARNEL_TRY(sample_artifacts());
-  auto [input_path, metadata_path] = sample_paths(workspace);
+  const SampleInputFiles files = sample_input_files(workspace);
 
   if (!execute) {
     log::info("dry run - no files generated",
-              {log::path("input_path", input_path), log::path("metadata_path", metadata_path)});
-    return SamplePaths{input_path, metadata_path};
+              {log::path("input_path", files.input), log::path("metadata_path", files.metadata)});
+    return files;
   }
-  QUARNEL_TRY(quarnel_shared::write_json_file(input_path, artifacts.input));
-  QUARNEL_TRY(quarnel_shared::write_json_file(metadata_path, artifacts.metadata));
-  log::info("", {log::path("input_path", input_path), log::path("metadata_path", metadata_path)});
-  return SamplePaths{input_path, metadata_path};
+  QUARNEL_TRY(quarnel_shared::write_json_file(files.input, artifacts.input));
+  QUARNEL_TRY(quarnel_shared::write_json_file(files.metadata, artifacts.metadata));
+  log::info("", {log::path("input_path", files.input), log::path("metadata_path", files.metadata)});
+  return files;
 }
 
-Result<SamplePaths> generate_sample_input_python(const CircuitWorkspace& workspace, bool execute) {
+Result<SampleInputFiles> generate_sample_input_python(const CircuitWorkspace& workspace, bool execute) {
   QUARNEL_TRY(ensure_binary("uv"));
   if (execute) QUARNEL_TRY(workspace.ensure());
-  auto [input_path, metadata_path] = sample_paths(workspace);
+  const SampleInputFiles files = sample_input_files(workspace);
   const fs::path work_dir = quarnel_common::current_directory().value_or(".");
 
   if (!execute) {
     log::info("dry run - command not executed",
-              {log::path("python_input", input_path), log::path("python_metadata", metadata_path)});
-    return SamplePaths{input_path, metadata_path};
+              {log::path("python_input", files.input), log::path("python_metadata", files.metadata)});
+    return files;
   }
-  for (const fs::path& file : {input_path, metadata_path}) {
-    QUARNEL_TRY(quarnel_common::ensure_directory(file.parent_path()));
+  for (const fs::path* file : {&files.input, &files.metadata}) {
+    QUARNEL_TRY(quarnel_common::ensure_directory(file->parent_path()));
   }
-  QUARNEL_TRY(CommandSpec("uv", work_dir).arg("run").arg("gen-input").arg("--input").arg_path(input_path).run(true));
+  QUARNEL_TRY(CommandSpec("uv", work_dir).arg("run").arg("gen-input").arg("--input").arg_path(files.input).run(true));
 
   // input.json is the generator's; only the metadata comes from here.
   const quarnel_shared::ProofArtifacts artifacts = QUARNEL_TRY(sample_artifacts());
-  QUARNEL_TRY(quarnel_shared::write_json_file(metadata_path, artifacts.metadata));
-  log::info("", {log::path("python_input", input_path), log::path("python_metadata", metadata_path)});
-  return SamplePaths{input_path, metadata_path};
+  QUARNEL_TRY(quarnel_shared::write_json_file(files.metadata, artifacts.metadata));
+  log::info("", {log::path("python_input", files.input), log::path("python_metadata", files.metadata)});
+  return files;
 }
 
 }  // namespace quarnel_circuit_runner::commands

@@ -1,10 +1,7 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
-#include <string>
 #include <string_view>
-#include <utility>
 
 #include "common/error.hpp"
 #include "shared/layouts.hpp"
@@ -15,12 +12,18 @@ namespace quarnel_circuit_runner::commands {
 inline constexpr std::string_view sample_subject_id =
     "4121078757197182793134541210787571971827931345412107875719718279";
 
-// Writes input.json and metadata.json in the workspace's inputs; returns both paths.
-quarnel_common::Result<std::pair<std::filesystem::path, std::filesystem::path>> generate_sample_input_rust(
-    const quarnel_shared::CircuitWorkspace& workspace, bool execute);
+// The two files of a sample input, in the workspace's inputs.
+struct SampleInputFiles {
+  std::filesystem::path input;     // input.json
+  std::filesystem::path metadata;  // metadata.json
+};
+
+// Writes input.json and metadata.json.
+quarnel_common::Result<SampleInputFiles> generate_sample_input_rust(const quarnel_shared::CircuitWorkspace& workspace,
+                                                                    bool execute);
 
 // As above, with input.json written by the circuit tooling's own generator.
-quarnel_common::Result<std::pair<std::filesystem::path, std::filesystem::path>> generate_sample_input_python(
+quarnel_common::Result<SampleInputFiles> generate_sample_input_python(
     const quarnel_shared::CircuitWorkspace& workspace, bool execute);
 
 }  // namespace quarnel_circuit_runner::commands

@@ -20,7 +20,6 @@ namespace log = quarnel_common::log;
 using quarnel_common::Result;
 using runner::CommandSpec;
 using runner::ensure_binary;
-using KeyPaths = std::pair<fs::path, fs::path>;
 
 namespace {
 
@@ -56,7 +55,7 @@ Result<void> download_default_ptau(const fs::path& default_file) {
 // The keys of an earlier setup when everything it produces is still there: a proving
 // key (the final one, else the contributed one), the verification key, the
 // constraint file and the native witness generator.
-std::optional<KeyPaths> completed_setup(const CeremonyFiles& files) {
+std::optional<SetupKeys> completed_setup(const CeremonyFiles& files) {
   using quarnel_common::path_exists;
   const bool final_present = path_exists(files.final_key);
   if (!final_present && !path_exists(files.contributed_key)) return std::nullopt;
@@ -64,7 +63,8 @@ std::optional<KeyPaths> completed_setup(const CeremonyFiles& files) {
       !path_exists(files.witness_generator)) {
     return std::nullopt;
   }
-  return KeyPaths{final_present ? files.final_key : files.contributed_key, files.verification_key};
+  return SetupKeys{.proving_key = final_present ? files.final_key : files.contributed_key,
+                   .verification_key = files.verification_key};
 }
 
 // Clears the keys and the compiled circuit of an earlier setup, ignoring failures: the
@@ -105,9 +105,9 @@ Result<void> download_from_url(std::string_view url, const fs::path& destination
   return CommandSpec("curl", ".").arg("-fL").arg(std::string(url)).arg("-o").arg_path(destination).run(execute);
 }
 
-Result<KeyPaths> setup(const quarnel_shared::CircuitWorkspace& workspace, const quarnel_shared::ArtifactsLayout& layout,
-                       const std::optional<fs::path>& ptau, const std::optional<std::string>& contributor, bool force,
-                       bool execute) {
+Result<SetupKeys> setup(const quarnel_shared::CircuitWorkspace& workspace,
+                        const quarnel_shared::ArtifactsLayout& layout, const std::optional<fs::path>& ptau,
+                        const std::optional<std::string>& contributor, bool force, bool execute) {
   QUARNEL_TRY(ensure_binary("snarkjs"));
   if (execute) QUARNEL_TRY(layout.ensure());
   const fs::path ptau_file = QUARNEL_TRY(resolve_ptau_path(layout.setup, ptau, execute, true));
@@ -116,9 +116,9 @@ Result<KeyPaths> setup(const quarnel_shared::CircuitWorkspace& workspace, const 
   if (force) {
     if (execute) clear_previous_setup(files);
   } else if (const auto completed = completed_setup(files)) {
-    log::info("", {log::text("setup_status", "skipped"), log::path("proving_key", completed->first),
-                   log::path("verification_key", completed->second), log::path("circuit_dir", files.circuit_dir),
-                   log::text("reason", "artifacts already exist")});
+    log::info("", {log::text("setup_status", "skipped"), log::path("proving_key", completed->proving_key),
+                   log::path("verification_key", completed->verification_key),
+                   log::path("circuit_dir", files.circuit_dir), log::text("reason", "artifacts already exist")});
     return *completed;
   }
   // The compile may replace the circuit, and if it or the ceremony then fails, the
@@ -130,8 +130,8 @@ Result<KeyPaths> setup(const quarnel_shared::CircuitWorkspace& workspace, const 
   return run_groth16_keygen(layout, ptau_file, contributor, force, execute);
 }
 
-Result<KeyPaths> generate_keys(const quarnel_shared::ArtifactsLayout& layout, const std::optional<fs::path>& ptau,
-                               const std::optional<std::string>& contributor, bool execute) {
+Result<SetupKeys> generate_keys(const quarnel_shared::ArtifactsLayout& layout, const std::optional<fs::path>& ptau,
+                                const std::optional<std::string>& contributor, bool execute) {
   QUARNEL_TRY(ensure_binary("snarkjs"));
   const fs::path ptau_file = QUARNEL_TRY(resolve_ptau_path(layout.setup, ptau, execute, false));
   if (execute && !quarnel_common::path_exists(ceremony_files(layout).constraints)) {
