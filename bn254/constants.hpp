@@ -21,11 +21,11 @@ namespace quarnel_bn254 {
 // The optimal ate pairing (Vercauteren, "Optimal pairings", IEEE Trans. IT 2010) runs its Miller loop
 // over 6x + 2 = 29793968203157093288 = 0x19d797039be763ba8, then adds the lines through pi(Q) and
 // -pi^2(Q), pi being the p-power Frobenius; the final exponentiation is in final_exponentiation.hpp.
-inline constexpr Limbs kBaseModulus = {0x3c208c16d87cfd47, 0x97816a916871ca8d, 0xb85045b68181585d,
+inline constexpr Limbs base_modulus = {0x3c208c16d87cfd47, 0x97816a916871ca8d, 0xb85045b68181585d,
                                        0x30644e72e131a029};
-inline constexpr Limbs kScalarModulus = {0x43e1f593f0000001, 0x2833e84879b97091, 0xb85045b68181585d,
+inline constexpr Limbs scalar_modulus = {0x43e1f593f0000001, 0x2833e84879b97091, 0xb85045b68181585d,
                                          0x30644e72e131a029};
-inline constexpr std::uint64_t kSeed = 0x44e992b44a6909f1;
-inline constexpr Uint128 kAteLoopCount = static_cast<Uint128>(6) * kSeed + 2;
+inline constexpr std::uint64_t seed = 0x44e992b44a6909f1;
+inline constexpr Uint128 ate_loop_count = static_cast<Uint128>(6) * seed + 2;
 
 }  // namespace quarnel_bn254

@@ -24,14 +24,14 @@ struct GroupCase;
 
 template <>
 struct GroupCase<G1Curve> {
-  static constexpr const char* kName = "g1";
+  static constexpr const char* name = "g1";
   static G1Affine parse(const nlohmann::json& point) { return g1_from_json(point); }
   static G1Affine generator() { return g1_generator(); }
 };
 
 template <>
 struct GroupCase<G2Curve> {
-  static constexpr const char* kName = "g2";
+  static constexpr const char* name = "g2";
   static G2Affine parse(const nlohmann::json& point) { return g2_from_json(point); }
   static G2Affine generator() { return g2_generator(); }
 };
@@ -39,7 +39,7 @@ struct GroupCase<G2Curve> {
 template <class Curve>
 class CurveTest : public ::testing::Test {
  protected:
-  const nlohmann::json& data() const { return vectors().at(GroupCase<Curve>::kName); }
+  const nlohmann::json& data() const { return vectors().at(GroupCase<Curve>::name); }
 };
 
 using Curves = ::testing::Types<G1Curve, G2Curve>;
@@ -101,7 +101,7 @@ TYPED_TEST(CurveTest, IdentityAndZeroScalars) {
   using Jacobian = JacobianPoint<TypeParam>;
   EXPECT_TRUE(scalar_mul(Case::generator(), Limbs{}).is_identity());
   EXPECT_TRUE(scalar_mul(AffinePoint<TypeParam>::identity(), Limbs{5, 0, 0, 0}).is_identity());
-  EXPECT_TRUE(scalar_mul(Case::generator(), kScalarModulus).is_identity());
+  EXPECT_TRUE(scalar_mul(Case::generator(), scalar_modulus).is_identity());
   EXPECT_EQ(scalar_mul(Case::generator(), Limbs{1, 0, 0, 0}).to_affine(), Case::generator());
   EXPECT_EQ(Jacobian::identity().to_affine(), AffinePoint<TypeParam>::identity());
   EXPECT_EQ(-AffinePoint<TypeParam>::identity(), AffinePoint<TypeParam>::identity());
@@ -112,7 +112,7 @@ TEST(G2Subgroup, MultiplesOfTheGeneratorAreAccepted) {
   for (const auto& entry : vectors().at("g2").at("multiples")) {
     const G2Affine point = g2_from_json(entry.at("point"));
     EXPECT_TRUE(is_in_prime_subgroup(point));
-    EXPECT_TRUE(scalar_mul(point, kScalarModulus).is_identity());
+    EXPECT_TRUE(scalar_mul(point, scalar_modulus).is_identity());
   }
   EXPECT_TRUE(is_in_prime_subgroup(G2Affine::identity()));
 }
@@ -125,7 +125,7 @@ TEST(G2Subgroup, TwistPointsOutsideG2AreRefused) {
   for (const auto& entry : outside) {
     const G2Affine point = g2_from_json(entry);
     ASSERT_TRUE(point.is_on_curve()) << entry;
-    EXPECT_FALSE(scalar_mul(point, kScalarModulus).is_identity()) << entry;
+    EXPECT_FALSE(scalar_mul(point, scalar_modulus).is_identity()) << entry;
     EXPECT_FALSE(is_in_prime_subgroup(point)) << entry;
   }
 }
@@ -143,18 +143,18 @@ TEST(G2Subgroup, EveryPrimeOrderOfTheCofactorIsRefused) {
     const G2Affine point = g2_from_json(entry.at("point"));
     ASSERT_TRUE(point.is_on_curve()) << entry;
     EXPECT_TRUE(scalar_mul(point, quarnel_testing::to_limbs(order)).is_identity()) << entry;
-    EXPECT_FALSE(scalar_mul(point, kScalarModulus).is_identity()) << entry;
+    EXPECT_FALSE(scalar_mul(point, scalar_modulus).is_identity()) << entry;
     EXPECT_FALSE(is_in_prime_subgroup(point)) << entry;
   }
-  const mpz_class p = quarnel_testing::to_mpz(kBaseModulus);
-  const mpz_class r = quarnel_testing::to_mpz(kScalarModulus);
+  const mpz_class p = quarnel_testing::to_mpz(base_modulus);
+  const mpz_class r = quarnel_testing::to_mpz(scalar_modulus);
   EXPECT_EQ(cofactor, 2 * p - r);
 }
 
 TEST(G2Subgroup, TwistedFrobeniusActsAsPOnG2) {
   const G2Affine q = g2_generator();
   // psi(Q) = [p] Q = [p mod r] Q on G2, and psi commutes with Jacobian coordinates.
-  EXPECT_EQ(twisted_frobenius(q), scalar_mul(q, kBaseModulus).to_affine());
+  EXPECT_EQ(twisted_frobenius(q), scalar_mul(q, base_modulus).to_affine());
   const G2Jacobian jacobian = G2Jacobian::from_affine(q).doubled();
   EXPECT_EQ(twisted_frobenius(jacobian).to_affine(), twisted_frobenius(jacobian.to_affine()));
 }

@@ -7,11 +7,11 @@ namespace quarnel_bn254 {
 
 namespace {
 
-constexpr int kDigitsPerChunk = 19;  // 10^19 < 2^64
+constexpr int digits_per_chunk = 19;  // 10^19 < 2^64
 
 template <class Field>
-constexpr std::array<Field, kDigitsPerChunk + 1> powers_of_ten() {
-  std::array<Field, kDigitsPerChunk + 1> powers{Field::one()};
+constexpr std::array<Field, digits_per_chunk + 1> first_powers_of_ten() {
+  std::array<Field, digits_per_chunk + 1> powers{Field::one()};
   for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * Field::from_u64(10);
   return powers;
 }
@@ -24,7 +24,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // length cost one product per chunk.
 template <class Field>
 std::optional<Field> from_decimal(std::string_view text) {
-  static constexpr std::array<Field, kDigitsPerChunk + 1> kPowersOfTen = powers_of_ten<Field>();
+  static constexpr std::array<Field, digits_per_chunk + 1> powers_of_ten = first_powers_of_ten<Field>();
   bool negative = false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
     negative = text.front() == '-';
@@ -39,13 +39,13 @@ std::optional<Field> from_decimal(std::string_view text) {
     if (c == '_') continue;
     if (!is_digit(c)) return std::nullopt;
     chunk = chunk * 10 + static_cast<std::uint64_t>(c - '0');
-    if (++chunk_digits == kDigitsPerChunk) {
-      value = value * kPowersOfTen[kDigitsPerChunk] + Field::from_u64(chunk);
+    if (++chunk_digits == digits_per_chunk) {
+      value = value * powers_of_ten[digits_per_chunk] + Field::from_u64(chunk);
       chunk = 0;
       chunk_digits = 0;
     }
   }
-  value = value * kPowersOfTen[chunk_digits] + Field::from_u64(chunk);
+  value = value * powers_of_ten[chunk_digits] + Field::from_u64(chunk);
   return negative ? -value : value;
 }
 

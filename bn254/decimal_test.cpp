@@ -13,8 +13,8 @@ namespace {
 using quarnel_testing::random_engine;
 using quarnel_testing::to_mpz;
 
-const mpz_class kP("21888242871839275222246405745257275088696311157297823662689037894645226208583");
-const mpz_class kR("21888242871839275222246405745257275088548364400416034343698204186575808495617");
+const mpz_class prime_p("21888242871839275222246405745257275088696311157297823662689037894645226208583");
+const mpz_class order_r("21888242871839275222246405745257275088548364400416034343698204186575808495617");
 
 std::optional<mpz_class> parse_fq(const std::string& text) {
   auto element = from_decimal<Fq>(text);
@@ -35,13 +35,13 @@ TEST(DecimalText, SignsDigitsAndUnderscores) {
       {"5_0", 50},
       {"5__0_", 50},
       {"-0", 0},
-      {"-1", kP - 1},
-      {"-5_0", kP - 50},
-      {kP.get_str(), 0},
-      {"-" + kP.get_str(), 0},
-      {mpz_class(kP + 7).get_str(), 7},
-      {mpz_class(5 * kP + 7).get_str(), 7},
-      {"-" + mpz_class(3 * kP + 1).get_str(), kP - 1},
+      {"-1", prime_p - 1},
+      {"-5_0", prime_p - 50},
+      {prime_p.get_str(), 0},
+      {"-" + prime_p.get_str(), 0},
+      {mpz_class(prime_p + 7).get_str(), 7},
+      {mpz_class(5 * prime_p + 7).get_str(), 7},
+      {"-" + mpz_class(3 * prime_p + 1).get_str(), prime_p - 1},
       {"18446744073709551616", mpz_class("18446744073709551616")},
   };
   for (const Case& c : cases) {
@@ -63,18 +63,18 @@ TEST(DecimalText, LongTextsReduceLikeGmp) {
     std::string text;
     for (std::size_t i = 0; i < length; ++i) text.push_back(static_cast<char>(digit(random_engine())));
     const mpz_class value(text, 10);
-    EXPECT_EQ(to_mpz(*from_decimal<Fq>(text)), mpz_class(value % kP)) << text;
-    EXPECT_EQ(to_mpz(*from_decimal<Fr>(text)), mpz_class(value % kR)) << text;
-    mpz_class negated = kR - value % kR;
-    EXPECT_EQ(to_mpz(*from_decimal<Fr>("-" + text)), mpz_class(negated % kR)) << text;
+    EXPECT_EQ(to_mpz(*from_decimal<Fq>(text)), mpz_class(value % prime_p)) << text;
+    EXPECT_EQ(to_mpz(*from_decimal<Fr>(text)), mpz_class(value % order_r)) << text;
+    mpz_class negated = order_r - value % order_r;
+    EXPECT_EQ(to_mpz(*from_decimal<Fr>("-" + text)), mpz_class(negated % order_r)) << text;
   }
 }
 
 TEST(DecimalText, ScalarFieldReducesModuloR) {
-  EXPECT_EQ(to_mpz(*from_decimal<Fr>(kR.get_str())), 0);
-  EXPECT_EQ(to_mpz(*from_decimal<Fr>("-1")), kR - 1);
+  EXPECT_EQ(to_mpz(*from_decimal<Fr>(order_r.get_str())), 0);
+  EXPECT_EQ(to_mpz(*from_decimal<Fr>("-1")), order_r - 1);
   // p is above r: as a scalar it is p - r.
-  EXPECT_EQ(to_mpz(*from_decimal<Fr>(kP.get_str())), kP - kR);
+  EXPECT_EQ(to_mpz(*from_decimal<Fr>(prime_p.get_str())), prime_p - order_r);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace quarnel_bn254 {
 namespace {
 
 // x in width-4 non-adjacent form: 14 non-zero digits among 63, each one of +-1, +-3, +-5, +-7.
-constexpr NonAdjacentForm kSeedDigits = non_adjacent_form(kSeed, 4);
+constexpr NonAdjacentForm seed_digits = non_adjacent_form(seed, 4);
 
 // f^x for f in the cyclotomic subgroup: 62 cyclotomic squarings and 13 products with the odd powers
 // f, f^3, f^5, f^7, or for negative digits with their inverses, which here are free conjugates.
@@ -21,10 +21,10 @@ Fq12 cyclotomic_power_by_seed(const Fq12& f) {
     const Fq12& positive = odd_powers[static_cast<std::size_t>((digit < 0 ? -digit : digit) / 2)];
     return digit < 0 ? positive.conjugate() : positive;
   };
-  Fq12 result = power(kSeedDigits.digits[kSeedDigits.length - 1]);
-  for (std::size_t i = kSeedDigits.length - 1; i-- > 0;) {
+  Fq12 result = power(seed_digits.digits[seed_digits.length - 1]);
+  for (std::size_t i = seed_digits.length - 1; i-- > 0;) {
     result = result.cyclotomic_square();
-    if (kSeedDigits.digits[i] != 0) result *= power(kSeedDigits.digits[i]);
+    if (seed_digits.digits[i] != 0) result *= power(seed_digits.digits[i]);
   }
   return result;
 }

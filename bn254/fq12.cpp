@@ -27,18 +27,18 @@ std::optional<Fq12> Fq12::inverse() const {
 // Seen over Fq2 the element is a0 + a1 w + ... + a5 w^5 with a0 = c0.c0, a1 = c1.c0, a2 = c0.c1,
 // a3 = c1.c1, a4 = c0.c2, a5 = c1.c2 (v = w^2); each a_k w^k maps to a_k^(p^n) gamma_n[k] w^k.
 Fq12 Fq12::frobenius() const {
-  const auto& gamma = kFrobeniusGamma1;
+  const auto& gamma = frobenius_gamma1;
   return {{c0.c0.conjugate(), c0.c1.conjugate() * gamma[2], c0.c2.conjugate() * gamma[4]},
           {c1.c0.conjugate() * gamma[1], c1.c1.conjugate() * gamma[3], c1.c2.conjugate() * gamma[5]}};
 }
 
 Fq12 Fq12::frobenius_square() const {
-  const auto& gamma = kFrobeniusGamma2;
+  const auto& gamma = frobenius_gamma2;
   return {{c0.c0, c0.c1 * gamma[2], c0.c2 * gamma[4]}, {c1.c0 * gamma[1], c1.c1 * gamma[3], c1.c2 * gamma[5]}};
 }
 
 Fq12 Fq12::frobenius_cube() const {
-  const auto& gamma = kFrobeniusGamma3;
+  const auto& gamma = frobenius_gamma3;
   return {{c0.c0.conjugate(), c0.c1.conjugate() * gamma[2], c0.c2.conjugate() * gamma[4]},
           {c1.c0.conjugate() * gamma[1], c1.c1.conjugate() * gamma[3], c1.c2.conjugate() * gamma[5]}};
 }

@@ -70,6 +70,6 @@ struct Fq2 {
 };
 
 // xi = 9 + u, the non-residue that builds Fq6 and Fq12 and defines the twist.
-inline constexpr Fq2 kXi{Fq::from_u64(9), Fq::one()};
+inline constexpr Fq2 xi{Fq::from_u64(9), Fq::one()};
 
 }  // namespace quarnel_bn254

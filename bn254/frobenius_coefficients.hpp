@@ -16,7 +16,7 @@ namespace quarnel_bn254 {
 namespace frobenius_detail {
 
 constexpr std::array<Fq2, 6> first_power_coefficients() {
-  Fq2 step = kXi.pow(limbs_divided_by_small(limbs_minus_small(kBaseModulus, 1), 6));
+  Fq2 step = xi.pow(limbs_divided_by_small(limbs_minus_small(base_modulus, 1), 6));
   std::array<Fq2, 6> coefficients{Fq2::one()};
   for (std::size_t k = 1; k < 6; ++k) coefficients[k] = coefficients[k - 1] * step;
   return coefficients;
@@ -24,17 +24,17 @@ constexpr std::array<Fq2, 6> first_power_coefficients() {
 
 }  // namespace frobenius_detail
 
-inline constexpr std::array<Fq2, 6> kFrobeniusGamma1 = frobenius_detail::first_power_coefficients();
+inline constexpr std::array<Fq2, 6> frobenius_gamma1 = frobenius_detail::first_power_coefficients();
 
-inline constexpr std::array<Fq, 6> kFrobeniusGamma2 = [] {
+inline constexpr std::array<Fq, 6> frobenius_gamma2 = [] {
   std::array<Fq, 6> coefficients;
-  for (std::size_t k = 0; k < 6; ++k) coefficients[k] = (kFrobeniusGamma1[k] * kFrobeniusGamma1[k].conjugate()).c0;
+  for (std::size_t k = 0; k < 6; ++k) coefficients[k] = (frobenius_gamma1[k] * frobenius_gamma1[k].conjugate()).c0;
   return coefficients;
 }();
 
-inline constexpr std::array<Fq2, 6> kFrobeniusGamma3 = [] {
+inline constexpr std::array<Fq2, 6> frobenius_gamma3 = [] {
   std::array<Fq2, 6> coefficients;
-  for (std::size_t k = 0; k < 6; ++k) coefficients[k] = kFrobeniusGamma1[k] * kFrobeniusGamma2[k];
+  for (std::size_t k = 0; k < 6; ++k) coefficients[k] = frobenius_gamma1[k] * frobenius_gamma2[k];
   return coefficients;
 }();
 

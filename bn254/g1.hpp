@@ -9,7 +9,7 @@ namespace quarnel_bn254 {
 // G1 and the curve equation is the whole membership test.
 struct G1Curve {
   using Field = Fq;
-  static constexpr Fq kB = Fq::from_u64(3);
+  static constexpr Fq b = Fq::from_u64(3);
 };
 
 using G1Affine = AffinePoint<G1Curve>;

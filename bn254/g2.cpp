@@ -9,7 +9,7 @@ namespace {
 
 constexpr Fq canonical(const Limbs& value) { return *Fq::from_canonical(value); }
 
-constexpr NonAdjacentForm kSeedDigits = non_adjacent_form(kSeed);
+constexpr NonAdjacentForm seed_digits = non_adjacent_form(seed);
 
 }  // namespace
 
@@ -25,12 +25,12 @@ G2Affine g2_generator() {
 
 G2Affine twisted_frobenius(const G2Affine& point) {
   if (point.infinity) return point;
-  return {point.x.conjugate() * kFrobeniusGamma1[2], point.y.conjugate() * kFrobeniusGamma1[3], false};
+  return {point.x.conjugate() * frobenius_gamma1[2], point.y.conjugate() * frobenius_gamma1[3], false};
 }
 
 // Conjugation is a field automorphism, so it passes through the Jacobian quotients X/Z^2 and Y/Z^3.
 G2Jacobian twisted_frobenius(const G2Jacobian& point) {
-  return {point.x.conjugate() * kFrobeniusGamma1[2], point.y.conjugate() * kFrobeniusGamma1[3], point.z.conjugate()};
+  return {point.x.conjugate() * frobenius_gamma1[2], point.y.conjugate() * frobenius_gamma1[3], point.z.conjugate()};
 }
 
 // A point Q of the twist is in G2 exactly when [x + 1] Q + psi([x] Q) + psi^2([x] Q) = psi^3([2x] Q):
@@ -44,10 +44,10 @@ bool is_in_prime_subgroup(const G2Affine& point) {
   if (point.infinity) return true;
   const G2Affine negated = -point;
   G2Jacobian x_q = G2Jacobian::from_affine(point);
-  for (std::size_t i = kSeedDigits.length - 1; i-- > 0;) {
+  for (std::size_t i = seed_digits.length - 1; i-- > 0;) {
     x_q = x_q.doubled();
-    if (kSeedDigits.digits[i] == 1) x_q = x_q + point;
-    if (kSeedDigits.digits[i] == -1) x_q = x_q + negated;
+    if (seed_digits.digits[i] == 1) x_q = x_q + point;
+    if (seed_digits.digits[i] == -1) x_q = x_q + negated;
   }
   const G2Jacobian psi_x_q = twisted_frobenius(x_q);
   const G2Jacobian psi2_x_q = twisted_frobenius(psi_x_q);

@@ -9,7 +9,7 @@ namespace quarnel_bn254 {
 // curve must also pass is_in_prime_subgroup to be in G2, the subgroup of order r.
 struct G2Curve {
   using Field = Fq2;
-  static constexpr Fq2 kB = *kXi.inverse() * Fq::from_u64(3);
+  static constexpr Fq2 b = *xi.inverse() * Fq::from_u64(3);
 };
 
 using G2Affine = AffinePoint<G2Curve>;

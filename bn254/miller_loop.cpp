@@ -7,10 +7,10 @@ namespace quarnel_bn254 {
 namespace {
 
 // 6x + 2 in non-adjacent form: 66 digits, 22 of them non-zero, where its 65 binary digits hold 37 ones.
-constexpr NonAdjacentForm kLoopDigits = non_adjacent_form(kAteLoopCount);
+constexpr NonAdjacentForm loop_digits = non_adjacent_form(ate_loop_count);
 
 // 3b' for the doubling step, b' = 3/xi the twist's constant.
-constexpr Fq2 kThreeTwistB = G2Curve::kB + G2Curve::kB + G2Curve::kB;
+constexpr Fq2 three_twist_b = G2Curve::b + G2Curve::b + G2Curve::b;
 
 // T in homogeneous projective coordinates: (X, Y, Z) stands for (X/Z, Y/Z).
 struct ProjectivePoint {
@@ -28,7 +28,7 @@ LineCoefficients doubling_step(ProjectivePoint& t) {
   Fq2 a = (t.x * t.y).halved();
   Fq2 b = t.y.square();
   Fq2 c = t.z.square();
-  Fq2 e = c * kThreeTwistB;
+  Fq2 e = c * three_twist_b;
   Fq2 f = e.doubled() + e;
   Fq2 g = (b + f).halved();
   Fq2 h = (t.y + t.z).square() - (b + c);  // 2YZ
@@ -68,13 +68,13 @@ Fq12 multiply_by_line(const Fq12& f, const LineCoefficients& line, const G1Affin
 G2Prepared prepare_g2(const G2Affine& point) {
   G2Prepared prepared;
   if (point.infinity) return prepared;
-  prepared.lines.reserve(kLoopDigits.length + 24);
+  prepared.lines.reserve(loop_digits.length + 24);
   G2Affine negated = -point;
   ProjectivePoint t{point.x, point.y, Fq2::one()};
-  for (std::size_t i = kLoopDigits.length - 1; i-- > 0;) {
+  for (std::size_t i = loop_digits.length - 1; i-- > 0;) {
     prepared.lines.push_back(doubling_step(t));
-    if (kLoopDigits.digits[i] == 1) prepared.lines.push_back(addition_step(t, point));
-    if (kLoopDigits.digits[i] == -1) prepared.lines.push_back(addition_step(t, negated));
+    if (loop_digits.digits[i] == 1) prepared.lines.push_back(addition_step(t, point));
+    if (loop_digits.digits[i] == -1) prepared.lines.push_back(addition_step(t, negated));
   }
   // The two Frobenius-twisted additions that turn the ate loop into the optimal ate pairing.
   G2Affine q1 = twisted_frobenius(point);
@@ -96,10 +96,10 @@ Fq12 multi_miller_loop(std::span<const MillerTerm> terms) {
     for (const MillerTerm* term : active) f = multiply_by_line(f, term->g2.lines[line], term->g1);
     ++line;
   };
-  for (std::size_t i = kLoopDigits.length - 1; i-- > 0;) {
+  for (std::size_t i = loop_digits.length - 1; i-- > 0;) {
     if (line != 0) f = f.square();
     multiply_all();
-    if (kLoopDigits.digits[i] != 0) multiply_all();
+    if (loop_digits.digits[i] != 0) multiply_all();
   }
   multiply_all();
   multiply_all();

@@ -21,9 +21,9 @@ using quarnel_testing::random_element;
 using quarnel_testing::random_fq12;
 using quarnel_testing::to_mpz;
 
-const mpz_class kP = to_mpz(kBaseModulus);
-const mpz_class kR = to_mpz(kScalarModulus);
-const mpz_class kX(std::to_string(kSeed));
+const mpz_class prime_p = to_mpz(base_modulus);
+const mpz_class order_r = to_mpz(scalar_modulus);
+const mpz_class seed_x(std::to_string(seed));
 
 G1Affine g1_times(const Fr& scalar) { return scalar_mul(g1_generator(), scalar.to_canonical()).to_affine(); }
 G2Affine g2_times(const Fr& scalar) { return scalar_mul(g2_generator(), scalar.to_canonical()).to_affine(); }
@@ -96,8 +96,9 @@ TEST(PairingKnownAnswers, SnarkjsProofSatisfiesTheGroth16Equation) {
 // Our final exponentiation (like snarkjs's) is the textbook (p^12 - 1)/r followed by the power
 // m = 2x(6x^2 + 3x + 1), computed here the slow way.
 TEST(FinalExponentiation, IsTheTextbookExponentTimesM) {
-  const mpz_class textbook = (kP * kP * kP * kP * kP * kP * kP * kP * kP * kP * kP * kP - 1) / kR;
-  const mpz_class m = 2 * kX * (6 * kX * kX + 3 * kX + 1);
+  const mpz_class p6 = prime_p * prime_p * prime_p * prime_p * prime_p * prime_p;
+  const mpz_class textbook = (p6 * p6 - 1) / order_r;
+  const mpz_class m = 2 * seed_x * (6 * seed_x * seed_x + 3 * seed_x + 1);
   for (const Fq12& value : {miller_loop(g1_generator(), prepare_g2(g2_generator())), random_fq12()}) {
     EXPECT_EQ(final_exponentiation(value), power(power(value, textbook), m));
   }
@@ -110,7 +111,7 @@ TEST(PairingProperties, BilinearAndNonDegenerate) {
   const Fr b = random_element<Fr>();
   const Fq12 e = checked_pairing(g1_generator(), g2_generator());
   EXPECT_NE(e, Fq12::one());
-  EXPECT_EQ(power(e, kR), Fq12::one());
+  EXPECT_EQ(power(e, order_r), Fq12::one());
   const Fq12 e_ab = checked_pairing(g1_times(a), g2_times(b));
   EXPECT_EQ(e_ab, checked_pairing(g1_times(a * b), g2_generator()));
   EXPECT_EQ(e_ab, checked_pairing(g1_generator(), g2_times(a * b)));

@@ -21,20 +21,20 @@ class PrimeField {
   static_assert((Modulus[0] & 1) != 0, "Montgomery form needs an odd modulus");
 
  public:
-  static constexpr Limbs kModulus = Modulus;
+  static constexpr Limbs modulus = Modulus;
 
   // Zero.
   constexpr PrimeField() = default;
 
   static constexpr PrimeField zero() { return {}; }
-  static constexpr PrimeField one() { return from_montgomery(kMontgomeryOne); }
+  static constexpr PrimeField one() { return from_montgomery(montgomery_one); }
   static constexpr PrimeField from_u64(std::uint64_t value) {
-    return from_montgomery(montgomery_product(Limbs{value, 0, 0, 0}, kMontgomerySquare));
+    return from_montgomery(montgomery_product(Limbs{value, 0, 0, 0}, montgomery_square));
   }
   // The element of the integer `value`; nullopt when value >= m.
   static constexpr std::optional<PrimeField> from_canonical(const Limbs& value) {
     if (!less_than_modulus(value)) return std::nullopt;
-    return from_montgomery(montgomery_product(value, kMontgomerySquare));
+    return from_montgomery(montgomery_product(value, montgomery_square));
   }
   // The integer in [0, m) that this element stands for.
   constexpr Limbs to_canonical() const { return montgomery_product(montgomery_, Limbs{1, 0, 0, 0}); }
@@ -218,7 +218,7 @@ class PrimeField {
       t3 = add_with_carry(t3, high(p2), carry);
       t4 += high(p3) + carry;
 
-      std::uint64_t factor = t0 * kNegatedInverse;
+      std::uint64_t factor = t0 * negated_modulus_inverse;
       Uint128 q0 = static_cast<Uint128>(factor) * Modulus[0];
       Uint128 q1 = static_cast<Uint128>(factor) * Modulus[1];
       Uint128 q2 = static_cast<Uint128>(factor) * Modulus[2];
@@ -305,7 +305,7 @@ class PrimeField {
   // (up to 2) to the top word of the next round, which sits one word higher.
   static constexpr void reduction_round(std::uint64_t& w0, std::uint64_t& w1, std::uint64_t& w2, std::uint64_t& w3,
                                         std::uint64_t& w4, unsigned char& pending) {
-    std::uint64_t factor = w0 * kNegatedInverse;
+    std::uint64_t factor = w0 * negated_modulus_inverse;
     Uint128 q0 = static_cast<Uint128>(factor) * Modulus[0];
     Uint128 q1 = static_cast<Uint128>(factor) * Modulus[1];
     Uint128 q2 = static_cast<Uint128>(factor) * Modulus[2];
@@ -345,16 +345,16 @@ class PrimeField {
     return value;
   }
 
-  static constexpr std::uint64_t kNegatedInverse = negated_inverse();
-  static constexpr Limbs kMontgomeryOne = power_of_two(256);
-  static constexpr Limbs kMontgomerySquare = power_of_two(512);
+  static constexpr std::uint64_t negated_modulus_inverse = negated_inverse();
+  static constexpr Limbs montgomery_one = power_of_two(256);
+  static constexpr Limbs montgomery_square = power_of_two(512);
 
   Limbs montgomery_{};
 };
 
 // The base field of BN254: point coordinates.
-using Fq = PrimeField<kBaseModulus>;
+using Fq = PrimeField<base_modulus>;
 // The scalar field of BN254: scalars and public inputs.
-using Fr = PrimeField<kScalarModulus>;
+using Fr = PrimeField<scalar_modulus>;
 
 }  // namespace quarnel_bn254

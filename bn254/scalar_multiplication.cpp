@@ -11,14 +11,14 @@ namespace {
 
 // Window width 5: digits odd and in [-15, 15], so a table of P, 3P, ..., 15P serves every digit, and
 // a non-zero digit is followed by at least four zeros (an addition every sixth doubling on average).
-constexpr int kWindowBits = 5;
-constexpr std::size_t kTableSize = std::size_t{1} << (kWindowBits - 2);
+constexpr int window_bits = 5;
+constexpr std::size_t table_size = std::size_t{1} << (window_bits - 2);
 
 // Width-w non-adjacent form, least significant digit first (Solinas; Hankerson, Menezes and Vanstone,
 // "Guide to elliptic curve cryptography", algorithm 3.35).
 std::vector<std::int8_t> window_naf(const Limbs& scalar) {
-  constexpr std::uint64_t kModulusMask = (std::uint64_t{1} << kWindowBits) - 1;
-  constexpr std::int64_t kHalf = std::int64_t{1} << (kWindowBits - 1);
+  constexpr std::uint64_t digit_mask = (std::uint64_t{1} << window_bits) - 1;
+  constexpr std::int64_t half_window = std::int64_t{1} << (window_bits - 1);
   // One spare limb: adding back a negative digit may carry past 2^256.
   std::array<std::uint64_t, 5> k{scalar[0], scalar[1], scalar[2], scalar[3], 0};
   std::vector<std::int8_t> digits;
@@ -27,8 +27,8 @@ std::vector<std::int8_t> window_naf(const Limbs& scalar) {
   while (nonzero()) {
     std::int64_t digit = 0;
     if ((k[0] & 1) != 0) {
-      digit = static_cast<std::int64_t>(k[0] & kModulusMask);
-      if (digit >= kHalf) digit -= 2 * kHalf;
+      digit = static_cast<std::int64_t>(k[0] & digit_mask);
+      if (digit >= half_window) digit -= 2 * half_window;
       if (digit > 0) {
         // The low bits of k are the digit itself: no borrow.
         k[0] -= static_cast<std::uint64_t>(digit);
@@ -57,7 +57,7 @@ JacobianPoint<Curve> interleaved_sum(std::span<const AffinePoint<Curve>> points,
   std::vector<std::vector<std::int8_t>> digits;
   digits.reserve(points.size());
   std::vector<JacobianPoint<Curve>> odd_multiples;
-  odd_multiples.reserve(points.size() * kTableSize);
+  odd_multiples.reserve(points.size() * table_size);
   std::size_t length = 0;
   for (std::size_t i = 0; i < points.size(); ++i) {
     digits.push_back(points[i].infinity ? std::vector<std::int8_t>{} : window_naf(scalars[i]));
@@ -65,7 +65,7 @@ JacobianPoint<Curve> interleaved_sum(std::span<const AffinePoint<Curve>> points,
     JacobianPoint<Curve> point = JacobianPoint<Curve>::from_affine(points[i]);
     JacobianPoint<Curve> twice = point.doubled();
     odd_multiples.push_back(point);
-    for (std::size_t j = 1; j < kTableSize; ++j) odd_multiples.push_back(odd_multiples.back() + twice);
+    for (std::size_t j = 1; j < table_size; ++j) odd_multiples.push_back(odd_multiples.back() + twice);
   }
   std::vector<AffinePoint<Curve>> table = to_affine_batch<Curve>(odd_multiples);
 
@@ -75,8 +75,8 @@ JacobianPoint<Curve> interleaved_sum(std::span<const AffinePoint<Curve>> points,
     for (std::size_t i = 0; i < points.size(); ++i) {
       if (position >= digits[i].size()) continue;
       int digit = digits[i][position];
-      if (digit > 0) sum = sum + table[i * kTableSize + static_cast<std::size_t>(digit / 2)];
-      if (digit < 0) sum = sum + -table[i * kTableSize + static_cast<std::size_t>(-digit / 2)];
+      if (digit > 0) sum = sum + table[i * table_size + static_cast<std::size_t>(digit / 2)];
+      if (digit < 0) sum = sum + -table[i * table_size + static_cast<std::size_t>(-digit / 2)];
     }
   }
   return sum;

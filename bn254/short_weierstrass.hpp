@@ -6,7 +6,7 @@
 
 namespace quarnel_bn254 {
 
-// Points of a curve y^2 = x^3 + b (a = 0) over `Curve::Field`, with `Curve::kB` its constant b. The
+// Points of a curve y^2 = x^3 + b (a = 0) over `Curve::Field`, with `Curve::b` its constant b. The
 // same code serves G1 (over Fq) and the G2 twist (over Fq2).
 
 // An affine point, or the point at infinity when `infinity` is set (x and y are then meaningless).
@@ -21,7 +21,7 @@ struct AffinePoint {
   static constexpr AffinePoint identity() { return {Field{}, Field{}, true}; }
 
   // The point at infinity counts as on the curve.
-  constexpr bool is_on_curve() const { return infinity || y.square() == x.square() * x + Curve::kB; }
+  constexpr bool is_on_curve() const { return infinity || y.square() == x.square() * x + Curve::b; }
 
   constexpr AffinePoint operator-() const { return infinity ? *this : AffinePoint{x, -y, false}; }
 

@@ -21,7 +21,7 @@ using quarnel_testing::to_mpz;
 // its tower of Fq6 and its multiplications by v and xi.
 Fq2 schoolbook_fq2(const Fq2& a, const Fq2& b) { return {a.c0 * b.c0 - a.c1 * b.c1, a.c0 * b.c1 + a.c1 * b.c0}; }
 
-const Fq2 kXiByHand{Fq::from_u64(9), Fq::from_u64(1)};
+const Fq2 xi_by_hand{Fq::from_u64(9), Fq::from_u64(1)};
 
 std::array<Fq2, 6> w_coefficients(const Fq12& f) { return {f.c0.c0, f.c1.c0, f.c0.c1, f.c1.c1, f.c0.c2, f.c1.c2}; }
 
@@ -35,13 +35,13 @@ Fq12 schoolbook(const Fq12& x, const Fq12& y) {
     for (std::size_t j = 0; j < 6; ++j) product[i + j] += schoolbook_fq2(a[i], b[j]);
   }
   // w^6 = xi folds the top five coefficients back down.
-  for (std::size_t k = 6; k < 11; ++k) product[k - 6] += schoolbook_fq2(product[k], kXiByHand);
+  for (std::size_t k = 6; k < 11; ++k) product[k - 6] += schoolbook_fq2(product[k], xi_by_hand);
   return from_w_coefficients({product[0], product[1], product[2], product[3], product[4], product[5]});
 }
 
 Fq12 embed(const Fq6& a) { return {a, Fq6::zero()}; }
 
-const mpz_class kP("21888242871839275222246405745257275088696311157297823662689037894645226208583");
+const mpz_class prime_p("21888242871839275222246405745257275088696311157297823662689037894645226208583");
 
 TEST(Fq2, ProductsMatchTheSchoolbookRule) {
   for (int i = 0; i < 20; ++i) {
@@ -49,12 +49,12 @@ TEST(Fq2, ProductsMatchTheSchoolbookRule) {
     Fq2 b = random_fq2();
     EXPECT_EQ(a * b, schoolbook_fq2(a, b));
     EXPECT_EQ(a.square(), schoolbook_fq2(a, a));
-    EXPECT_EQ(a.mul_by_xi(), schoolbook_fq2(a, kXiByHand));
+    EXPECT_EQ(a.mul_by_xi(), schoolbook_fq2(a, xi_by_hand));
     EXPECT_EQ(a * b.c0, schoolbook_fq2(a, Fq2{b.c0, Fq::zero()}));
     EXPECT_EQ(a * *a.inverse(), Fq2::one());
     EXPECT_EQ(a.halved().doubled(), a);
   }
-  EXPECT_EQ(kXi, kXiByHand);
+  EXPECT_EQ(xi, xi_by_hand);
   EXPECT_FALSE(Fq2::zero().inverse().has_value());
   // u^2 = -1
   Fq2 u{Fq::zero(), Fq::one()};
@@ -63,7 +63,7 @@ TEST(Fq2, ProductsMatchTheSchoolbookRule) {
 
 TEST(Fq2, ConjugationIsThePowerP) {
   Fq2 a = random_fq2();
-  EXPECT_EQ(a.conjugate(), a.pow(kBaseModulus));
+  EXPECT_EQ(a.conjugate(), a.pow(base_modulus));
 }
 
 TEST(Fq6, ProductsMatchTheSchoolbookRule) {
@@ -106,10 +106,10 @@ TEST(Fq12, ProductsMayAliasTheirOperands) {
 
 TEST(Fq12, FrobeniusMapsArePowersOfP) {
   Fq12 a = random_fq12();
-  Fq12 to_p = power(a, kP);
+  Fq12 to_p = power(a, prime_p);
   EXPECT_EQ(a.frobenius(), to_p);
-  EXPECT_EQ(a.frobenius_square(), power(to_p, kP));
-  EXPECT_EQ(a.frobenius_cube(), power(power(to_p, kP), kP));
+  EXPECT_EQ(a.frobenius_square(), power(to_p, prime_p));
+  EXPECT_EQ(a.frobenius_cube(), power(power(to_p, prime_p), prime_p));
   EXPECT_EQ(a.frobenius().frobenius().frobenius().frobenius().frobenius().frobenius(), a.conjugate());
 }
 

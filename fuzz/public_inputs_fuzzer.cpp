@@ -14,7 +14,7 @@
 
 namespace {
 
-const mpz_class kScalarModulus("21888242871839275222246405745257275088548364400416034343698204186575808495617");
+const mpz_class scalar_modulus("21888242871839275222246405745257275088548364400416034343698204186575808495617");
 
 // The integer a decimal text names (one optional sign, digits, underscores ignored).
 mpz_class integer_named_by(std::string_view text) {
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!array.is_array() || array.size() != inputs->size()) std::abort();
   for (std::size_t i = 0; i < inputs->size(); ++i) {
     const mpz_class named = integer_named_by(array[i].get_ref<const std::string&>());
-    if (named < 0 || named >= kScalarModulus || named != integer_of((*inputs)[i])) std::abort();
+    if (named < 0 || named >= scalar_modulus || named != integer_of((*inputs)[i])) std::abort();
   }
   return 0;
 }

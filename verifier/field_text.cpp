@@ -8,7 +8,7 @@ namespace quarnel_verifier {
 
 namespace {
 
-constexpr std::string_view kScalarModulusDecimal =
+constexpr std::string_view scalar_modulus_decimal =
     "21888242871839275222246405745257275088548364400416034343698204186575808495617";
 
 // Whether a text that the decimal rule accepts names an integer in [0, r): its digits
@@ -20,11 +20,11 @@ bool names_integer_below_scalar_modulus(std::string_view text) {
   for (char c : text) {
     if (c == '_' || (c == '0' && digits.empty())) continue;
     digits += c;
-    if (digits.size() > kScalarModulusDecimal.size()) return false;
+    if (digits.size() > scalar_modulus_decimal.size()) return false;
   }
   if (negative) return digits.empty();
-  if (digits.size() != kScalarModulusDecimal.size()) return true;
-  return digits < kScalarModulusDecimal;
+  if (digits.size() != scalar_modulus_decimal.size()) return true;
+  return digits < scalar_modulus_decimal;
 }
 
 }  // namespace
