@@ -1,5 +1,7 @@
 # Thin wrapper over CMake: `make run` for the tool's main job, `make test` for every test.
 JOBS ?= $(shell nproc)
+# CI sets ON, so that any compiler warning fails the build.
+WARNINGS_AS_ERRORS ?= OFF
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 BINARY := $(RELEASE_DIR)/circuit-runner/quarnel-circuit-runner
@@ -12,12 +14,14 @@ run: build
 
 build:
 	scripts/install-deps
-	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DQUARNEL_BUILD_TESTS=OFF -DQUARNEL_STATIC=ON
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DQUARNEL_BUILD_TESTS=OFF -DQUARNEL_STATIC=ON \
+	  -DQUARNEL_WARNINGS_AS_ERRORS=$(WARNINGS_AS_ERRORS)
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 build-test:
 	scripts/install-deps --test
-	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_SANITIZE=ON
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_SANITIZE=ON \
+	  -DQUARNEL_WARNINGS_AS_ERRORS=$(WARNINGS_AS_ERRORS)
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
 test: build-test

@@ -22,6 +22,10 @@ std::optional<mpz_class> parse_fq(const std::string& text) {
   return to_mpz(*element);
 }
 
+// A false positive of GCC 12: inlined at -O3, the copies in "-" + std::string look overlapping to it,
+// and it reports them at the test's closing brace.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 TEST(DecimalText, SignsDigitsAndUnderscores) {
   struct Case {
     std::string text;
@@ -48,6 +52,7 @@ TEST(DecimalText, SignsDigitsAndUnderscores) {
     EXPECT_EQ(parse_fq(c.text), std::optional<mpz_class>(c.expected)) << c.text;
   }
 }
+#pragma GCC diagnostic pop
 
 TEST(DecimalText, RejectsEverythingElse) {
   for (const char* text : {"", "-", "+", "-+5", "+-5", "++5", "--5", "_5", "-_5", " 5", "5 ", "0x5", "5.0", "5e0",

@@ -39,7 +39,11 @@ TEST(ErrorReport, ContinuationLinesAreIndentedToTheCauseText) {
 
 TEST(ErrorReport, ManyCausesKeepTheFiveColumnNumbers) {
   Error error("c11");
+  // A false positive of GCC 12: inlined at -O3, the copy in "c" + std::string looks overlapping to it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   for (int i = 10; i >= 0; --i) error = std::move(error).context("c" + std::to_string(i));
+#pragma GCC diagnostic pop
   std::string report = error.report();
   EXPECT_NE(report.find("\n    9: c10\n   10: c11\n"), std::string::npos) << report;
 }
