@@ -65,6 +65,11 @@ Result<void> create_directory_chain(const std::filesystem::path& directory) {
   return {};
 }
 
+Result<void> create_output_directory(const std::filesystem::path& directory) {
+  return with_context(create_directory_chain(directory),
+                      "failed to create output directory: " + display_path(directory));
+}
+
 Result<void> ensure_directory(const std::filesystem::path& directory) {
   if (path_exists(directory)) return {};
   return with_context(create_directory_chain(directory), "failed to create directory: " + display_path(directory));

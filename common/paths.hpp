@@ -39,6 +39,10 @@ Result<void> require_file(const std::filesystem::path& path);
 // "Not a directory". Callers put their own message on top.
 Result<void> create_directory_chain(const std::filesystem::path& directory);
 
+// Creates `directory` as above; a failure reads "failed to create output directory: "
+// and the directory, with the operating system's error as its cause.
+Result<void> create_output_directory(const std::filesystem::path& directory);
+
 // Creates `directory` as above unless its status can be read (any kind of file then
 // counts as present, as a dangling link does not); a failure reads "failed to create
 // directory: " and the directory, with the operating system's error as its cause.

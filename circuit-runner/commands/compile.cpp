@@ -3,7 +3,6 @@
 #include "circuit-runner/runner/command_spec.hpp"
 #include "common/log.hpp"
 #include "common/paths.hpp"
-#include "common/text_forms.hpp"
 
 namespace quarnel_circuit_runner::commands {
 
@@ -13,11 +12,6 @@ using runner::CommandSpec;
 using runner::ensure_binary;
 
 namespace {
-
-Result<void> create_output_directory(const fs::path& output) {
-  return quarnel_common::with_context(quarnel_common::create_directory_chain(output),
-                                      "failed to create output directory: " + quarnel_common::display_path(output));
-}
 
 // circom runs in the directory that holds the templates directory, so that the
 // circuit's include paths resolve from its project. A trailing "/" or "/." names
@@ -36,7 +30,7 @@ fs::path circom_work_dir(fs::path templates) {
 Result<fs::path> compile_main(const quarnel_shared::CircuitWorkspace& workspace, fs::path output, bool execute) {
   if (execute) {
     QUARNEL_TRY(ensure_binary("circom"));
-    QUARNEL_TRY(create_output_directory(output));
+    QUARNEL_TRY(quarnel_common::create_output_directory(output));
   } else {
     quarnel_common::log::info("dry run - output directory was not created",
                               {quarnel_common::log::path("compile_dry_run", output)});

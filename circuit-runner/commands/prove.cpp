@@ -12,7 +12,6 @@ using quarnel_common::fail;
 using quarnel_common::path_exists;
 using quarnel_common::remove_stale_file;
 using quarnel_common::Result;
-using quarnel_common::with_context;
 using runner::CommandSpec;
 using runner::ensure_binary;
 
@@ -37,10 +36,7 @@ Result<ProofFiles> prove(const quarnel_shared::CircuitWorkspace& workspace,
   const fs::path proving_key = QUARNEL_TRY(resolve_proving_key(layout, zkey));
   QUARNEL_TRY(quarnel_common::require_file(witness));
 
-  if (execute) {
-    QUARNEL_TRY(with_context(quarnel_common::create_directory_chain(output_dir),
-                             "failed to create output directory: " + display_path(output_dir)));
-  }
+  if (execute) QUARNEL_TRY(quarnel_common::create_output_directory(output_dir));
 
   ProofFiles written{.proof = output_dir / "proof.json", .public_inputs = output_dir / "public.json"};
   if (execute) {
