@@ -144,8 +144,8 @@ std::string commands_section() {
   return text;
 }
 
-}  // namespace
-
+// "quarnel-circuit-runner [OPTIONS] <COMMAND>" for the program (empty name), the usage
+// of the named subcommand otherwise.
 std::string usage_line(std::string_view subcommand) {
   if (subcommand.empty()) return styled(TextStyle::literal, program_name) + " [OPTIONS] <COMMAND>";
   // The program and subcommand names are one literal span.
@@ -155,6 +155,8 @@ std::string usage_line(std::string_view subcommand) {
   if (spec == nullptr || spec->options.empty()) return names;
   return names + " [OPTIONS]";
 }
+
+}  // namespace
 
 std::string program_help() {
   return fmt::format("{}\n\n{} {}\n\n{}\n{}", program_about, usage_heading(), usage_line(""), commands_section(),

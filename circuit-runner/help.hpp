@@ -17,10 +17,6 @@ std::string program_help();
 std::string subcommand_help(const SubcommandSpec& subcommand, HelpDepth depth);
 std::string help_subcommand_help();
 
-// "quarnel-circuit-runner [OPTIONS] <COMMAND>" for the program (empty name), the usage
-// of the named subcommand otherwise.
-std::string usage_line(std::string_view subcommand);
-
 // How a rejected command line is reported: the message, the usage of the level where
 // parsing stopped and a pointer to the help.
 std::string usage_error(std::string_view message, std::string_view subcommand);
