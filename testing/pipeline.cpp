@@ -43,7 +43,7 @@ bool is_up_to_date(const fs::path& stamp, const std::vector<fs::path>& inputs) {
 
 }  // namespace
 
-fs::path tiny_circuit_templates() { return source_dir() / "tests" / "fixtures" / "tiny" / "templates"; }
+fs::path tiny_circuit_templates() { return source_dir() / "testing" / "tiny_circuit" / "templates"; }
 
 TinyProject::TinyProject() {
   fs::create_directories(templates());

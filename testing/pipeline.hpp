@@ -2,7 +2,7 @@
 
 // Pipeline tests: drive the built quarnel-circuit-runner and the real external
 // programs (circom2, make, snarkjs, ...) on the tests' own tiny circuit,
-// tests/fixtures/tiny/templates/main.circom (three public inputs a, b, c, one
+// testing/tiny_circuit/templates/main.circom (three public inputs a, b, c, one
 // private input d, output out = a*b*c + d*d).
 //
 //   TinyProject project;                     // a scratch directory, see below
@@ -22,7 +22,7 @@
 
 namespace quarnel_testing {
 
-// tests/fixtures/tiny/templates in the source tree.
+// testing/tiny_circuit/templates in the source tree.
 std::filesystem::path tiny_circuit_templates();
 
 // A fresh scratch project laid out as the tool's defaults expect, so that runs in

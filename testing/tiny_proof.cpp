@@ -10,7 +10,7 @@ namespace quarnel_testing {
 
 namespace fs = std::filesystem;
 
-fs::path tiny_circuit_input() { return source_dir() / "tests" / "fixtures" / "tiny" / "input.json"; }
+fs::path tiny_circuit_input() { return source_dir() / "testing" / "tiny_circuit" / "input.json"; }
 
 void install_tiny_input(const TinyProject& project) {
   fs::create_directories(project.workspace() / "inputs");

@@ -8,7 +8,7 @@
 
 namespace quarnel_testing {
 
-// tests/fixtures/tiny/input.json: a = 3, b = 5, c = 7, d = 2, so out = 3*5*7 + 2*2 = 109
+// testing/tiny_circuit/input.json: a = 3, b = 5, c = 7, d = 2, so out = 3*5*7 + 2*2 = 109
 // and the public signals, output first, are 109, 3, 5, 7.
 std::filesystem::path tiny_circuit_input();
 
