@@ -8,6 +8,7 @@
 #include "circuit-runner/dispatch.hpp"
 #include "circuit-runner/parser_colour.hpp"
 #include "circuit-runner/process_setup.hpp"
+#include "circuit-runner/runner/signal_forwarding.hpp"
 #include "circuit-runner/styled_text.hpp"
 #include "common/error.hpp"
 #include "common/log.hpp"
@@ -32,6 +33,9 @@ int run_program(int argc, char** argv) {
     return exit.status;
   }
   auto outcome = run_operation(plan_run(*cli));
+  // A run cut off by a signal reports neither success nor an error: it ends by the
+  // signal, once the step has removed what its program left.
+  runner::end_if_interrupted();
   if (!outcome) {
     print(stderr, outcome.error().report());
     return 1;
@@ -43,7 +47,7 @@ int run_program(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   quarnel_circuit_runner::reopen_closed_standard_streams();
-  quarnel_circuit_runner::ignore_sigpipe();
+  quarnel_circuit_runner::set_signal_dispositions();
   try {
     return run_program(argc, argv);
   } catch (const std::exception& error) {

@@ -21,6 +21,10 @@ void reopen_closed_standard_streams() {
   }
 }
 
-void ignore_sigpipe() { std::signal(SIGPIPE, SIG_IGN); }
+void set_signal_dispositions() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGCHLD, SIG_DFL);
+}
 
 }  // namespace quarnel_circuit_runner

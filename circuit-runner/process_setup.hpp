@@ -8,8 +8,14 @@ namespace quarnel_circuit_runner {
 // log line or error report.
 void reopen_closed_standard_streams();
 
-// A write to a closed pipe then fails with EPIPE instead of ending the process, so the
-// outcome of a run never depends on who still reads its output.
-void ignore_sigpipe();
+// Signal dispositions that the process may inherit and that the tool cannot work with:
+// - SIGPIPE and SIGXFSZ are ignored, so that a write to a closed pipe or past the
+//   file-size limit fails with an error the run reports (EPIPE, EFBIG) instead of
+//   ending the process; the outcome of a run never depends on who still reads its
+//   output. Programs started later get both back at their defaults.
+// - SIGCHLD goes back to its default: started with it ignored (as some supervisors and
+//   shells start jobs), the kernel would reap every child itself, and no program's
+//   exit status could ever be read.
+void set_signal_dispositions();
 
 }  // namespace quarnel_circuit_runner

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <optional>
+#include <string>
 
 #include "common/file_descriptor.hpp"
 
@@ -46,6 +49,50 @@ Result<void> write_whole_file(const fs::path& path, std::string_view content) {
   return write_and_close(path, O_TRUNC, content);
 }
 
+namespace {
+
+// A name beside `path` that no other writer uses: the process id, and a count for the
+// files this process writes.
+fs::path temporary_name_beside(const fs::path& path) {
+  static std::atomic<unsigned> written{0};
+  const std::string name =
+      "." + path.filename().string() + "." + std::to_string(::getpid()) + "." + std::to_string(written++) + ".tmp";
+  return path.parent_path() / name;
+}
+
+Result<void> write_durably_and_rename(FileDescriptor file, const fs::path& temporary, const fs::path& path,
+                                      std::optional<mode_t> permissions, std::string_view content) {
+  if (permissions && ::fchmod(file.get(), *permissions) != 0) return fail_errno(errno);
+  QUARNEL_TRY(write_all(file.get(), content));
+  // Renamed before its data reached the disk, the file could come back empty after a crash.
+  if (::fsync(file.get()) != 0) return fail_errno(errno);
+  QUARNEL_TRY(file.close());
+  if (::rename(temporary.c_str(), path.c_str()) != 0) return fail_errno(errno);
+  return {};
+}
+
+}  // namespace
+
+Result<void> replace_file(const fs::path& path, std::string_view content) {
+  struct stat replaced {};
+  std::optional<mode_t> permissions;
+  if (::lstat(path.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) permissions = replaced.st_mode & 07777;
+
+  for (unsigned attempt = 0;; ++attempt) {
+    const fs::path temporary = temporary_name_beside(path);
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+      // A name left by a killed process that had our pid; another one will do.
+      if (errno == EEXIST && attempt < 16) continue;
+      return fail_errno(errno);
+    }
+    Result<void> written =
+        write_durably_and_rename(FileDescriptor(descriptor), temporary, path, permissions, content);
+    if (!written) ::unlink(temporary.c_str());
+    return written;
+  }
+}
+
 Result<void> write_new_file(const fs::path& path, std::string_view content) {
   // With O_EXCL a link at the path is never followed, even one pointing nowhere.
   return write_and_close(path, O_EXCL, content);
@@ -57,7 +104,7 @@ Result<void> create_new_directory(const fs::path& path) {
 }
 
 Result<void> remove_file_if_present(const fs::path& path) {
-  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return {};
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return {};
   return fail_errno(errno);
 }
 

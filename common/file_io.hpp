@@ -20,6 +20,14 @@ Result<std::string> read_whole_file(const std::filesystem::path& path);
 // the file is closed is an error too.
 Result<void> write_whole_file(const std::filesystem::path& path, std::string_view content);
 
+// Writes `content` to a new file beside `path` and renames it over `path` once it is
+// whole on disk, so that `path` holds either the earlier file or all of the new one,
+// even when the write fails halfway (a full disk) or the process is killed. Whatever
+// stands at `path`, a link included, is replaced, never written through. The file gets
+// the permission bits of the regular file it replaces, else 0o666 less the umask. On
+// failure the temporary file is gone and `path` is as it was.
+Result<void> replace_file(const std::filesystem::path& path, std::string_view content);
+
 // As write_whole_file, but creates the file, failing when anything (a link included)
 // stands at the path.
 Result<void> write_new_file(const std::filesystem::path& path, std::string_view content);
@@ -27,7 +35,8 @@ Result<void> write_new_file(const std::filesystem::path& path, std::string_view 
 // Creates one directory (0o777 less the umask), failing when anything stands at the path.
 Result<void> create_new_directory(const std::filesystem::path& path);
 
-// Removes a file; one that is not there already counts as removed.
+// Removes a file, a link itself rather than what it points to; one that is not there
+// already (nor its directory) counts as removed.
 Result<void> remove_file_if_present(const std::filesystem::path& path);
 
 struct DirectoryEntry {

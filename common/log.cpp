@@ -63,7 +63,7 @@ Field message(std::string_view text) { return {"", std::string(text)}; }
 
 void install() {
   if (installed) {
-    internal_fault("Unable to install global subscriber: a global default trace dispatcher has already been set");
+    internal_fault("Unable to install global subscriber: the log output of this process is installed already");
   }
   installed = true;
   styling = !no_color_requested();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "common/file_io.hpp"
 #include "common/text_forms.hpp"
 
 namespace quarnel_common {
@@ -90,8 +91,7 @@ Result<void> require_file(const std::filesystem::path& path) {
 }
 
 Result<void> remove_stale_file(const std::filesystem::path& path, const std::string& failure_message) {
-  if (path_exists(path) && ::unlink(path.c_str()) != 0) return fail_os(failure_message + display_path(path), errno);
-  return {};
+  return with_context(remove_file_if_present(path), failure_message + display_path(path));
 }
 
 }  // namespace quarnel_common

@@ -48,9 +48,11 @@ Result<void> create_output_directory(const std::filesystem::path& directory);
 // directory: " and the directory, with the operating system's error as its cause.
 Result<void> ensure_directory(const std::filesystem::path& directory);
 
-// Removes the file an earlier run left at `path`, when its status can be read, so that
-// a failing step cannot leave it looking like its own result. A failure (a directory
-// in its place, for one) reads `failure_message` and the path, with the operating
+// Removes whatever file an earlier run left at `path`, so that a failing step cannot
+// leave it looking like its own result. A link is removed itself, never followed: a
+// dangling one left in place would have the step's program create its output
+// wherever the link points. Nothing at the path is fine. A failure (a directory in
+// its place, for one) reads `failure_message` and the path, with the operating
 // system's error as its cause.
 Result<void> remove_stale_file(const std::filesystem::path& path, const std::string& failure_message);
 

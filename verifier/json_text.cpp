@@ -12,7 +12,9 @@ namespace quarnel_verifier {
 
 namespace {
 
-// The first invalid UTF-8 sequence, worded as Rust's str::from_utf8 words it.
+// Names the first invalid UTF-8 sequence by its length and the offset where it starts;
+// a sequence that the end of the file cuts short is told apart, since the file is then
+// more likely truncated than corrupt.
 std::optional<std::string> utf8_error(std::string_view bytes) {
   std::size_t invalid_length = 0;
   const std::size_t valid_length = quarnel_common::utf8::valid_prefix_length(bytes, invalid_length);

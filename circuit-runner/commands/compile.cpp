@@ -27,6 +27,12 @@ fs::path circom_work_dir(fs::path templates) {
 
 }  // namespace
 
+Result<void> check_compile_prerequisites(const quarnel_shared::CircuitWorkspace& workspace) {
+  QUARNEL_TRY(ensure_binary("circom"));
+  QUARNEL_TRY(ensure_binary("make"));
+  return quarnel_common::require_file(workspace.templates / "main.circom");
+}
+
 Result<fs::path> compile_main(const quarnel_shared::CircuitWorkspace& workspace, fs::path output, bool execute) {
   if (execute) {
     QUARNEL_TRY(ensure_binary("circom"));

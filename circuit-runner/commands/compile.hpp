@@ -10,6 +10,11 @@
 
 namespace quarnel_circuit_runner::commands {
 
+// What a compile needs before it may replace anything: circom and make on PATH and
+// main.circom in the templates directory. Checked up front, so that a compile that
+// could only fail never removes the circuit or the keys it would replace.
+quarnel_common::Result<void> check_compile_prerequisites(const quarnel_shared::CircuitWorkspace& workspace);
+
 // Compiles main.circom into `output` with circom, then builds the native witness
 // generator with make; returns `output` as given.
 quarnel_common::Result<std::filesystem::path> compile_main(const quarnel_shared::CircuitWorkspace& workspace,

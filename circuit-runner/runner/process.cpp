@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <string>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "circuit-runner/runner/signal_forwarding.hpp"
 #include "common/file_descriptor.hpp"
@@ -87,8 +90,8 @@ std::vector<char*> pointers_to(std::span<const std::string> texts) {
 // Prepares descriptors, working directory, process group and signals of the child.
 // The child leads a process group of its own, so that a signal passed on reaches every
 // program it starts. It starts with no signal blocked, though this process holds some
-// back while starting it, and with SIGPIPE at its default even though this process
-// ignores it, as programs such as `tar` and `head` expect.
+// back while starting it, and with SIGPIPE and SIGXFSZ at their defaults even though
+// this process ignores them, as programs such as `tar` and `head` expect.
 Result<void> prepare_spawn(SpawnSetup& setup, const ChildProcess& child, int input, int output, int error) {
   posix_spawn_file_actions_t* actions = setup.actions();
   const std::array<std::pair<int, int>, 3> redirections{
@@ -104,6 +107,7 @@ Result<void> prepare_spawn(SpawnSetup& setup, const ChildProcess& child, int inp
   sigset_t default_signals;
   sigemptyset(&default_signals);
   sigaddset(&default_signals, SIGPIPE);
+  sigaddset(&default_signals, SIGXFSZ);
   sigset_t no_signals;
   sigemptyset(&no_signals);
   posix_spawnattr_t* attributes = setup.attributes();
@@ -140,11 +144,16 @@ Result<void> drain_together(int out_pipe, int err_pipe, std::string& out, std::s
   return {};
 }
 
+// How a child ended: its wait status, and the first ending signal passed on to it.
+struct Ending {
+  int status = 0;
+  int passed_on_signal = 0;
+};
+
 // Waits for the child to end and reaps it. Forwarding stops in between, while the
 // ended child still holds its pid, the id of its group, so that no signal can go to
-// another process that took it. A killed run then ends by the signal it was sent,
-// doing and writing nothing more.
-Result<int> wait_for(pid_t pid, SignalForwarding& forwarding) {
+// another process that took it.
+Result<Ending> wait_for(pid_t pid, SignalForwarding& forwarding) {
   siginfo_t ended{};
   int wait_failure = 0;
   while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0) {
@@ -153,20 +162,29 @@ Result<int> wait_for(pid_t pid, SignalForwarding& forwarding) {
       break;
     }
   }
-  const int ending_signal = forwarding.stop();
-  int status = 0;
+  Ending ending{.passed_on_signal = forwarding.stop()};
   if (wait_failure == 0) {
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(pid, &ending.status, 0) < 0 && errno == EINTR) {
     }
   }
-  if (ending_signal != 0) end_by_signal(ending_signal);
   if (wait_failure != 0) return fail_errno(wait_failure);
-  return status;
+  return ending;
+}
+
+// Whatever the program made of its work after the signal, even an exit status of 0,
+// the run was cut off.
+quarnel_common::Error interrupted(std::string_view program, int signal) {
+  const char* name = ::sigabbrev_np(signal);
+  return quarnel_common::Error(
+      fmt::format("{} was interrupted by SIG{}", program, name != nullptr ? name : std::to_string(signal)),
+      std::string(interrupted_error_kind));
 }
 
 }  // namespace
 
 Result<FinishedProcess> run_to_completion(const ChildProcess& child) {
+  // The run is ending: no program starts after a signal has cut one off.
+  if (const int signal = received_ending_signal(); signal != 0) return std::unexpected(interrupted(child.program, signal));
   std::vector<std::string> argv{std::string(child.program)};
   argv.insert(argv.end(), child.args.begin(), child.args.end());
   const bool changes_environment = !child.environment_changes.empty();
@@ -208,10 +226,11 @@ Result<FinishedProcess> run_to_completion(const ChildProcess& child) {
   // than block forever, so the wait below always returns.
   out_pipe.read_end.close();
   err_pipe.read_end.close();
-  Result<int> status = wait_for(pid, forwarding);
+  Result<Ending> waited = wait_for(pid, forwarding);
+  const Ending ending = QUARNEL_TRY(std::move(waited));
+  if (ending.passed_on_signal != 0) return std::unexpected(interrupted(child.program, ending.passed_on_signal));
   QUARNEL_TRY(std::move(drained));
-  const int wait_status = QUARNEL_TRY(std::move(status));
-  finished.succeeded = WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
+  finished.succeeded = WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 0;
   return finished;
 }
 

@@ -59,13 +59,11 @@ SignalForwarding::SignalForwarding() {
 }
 
 SignalForwarding::~SignalForwarding() {
-  stop();
-  ::sigprocmask(SIG_SETMASK, &previous_mask_, nullptr);
+  if (stop() == 0) ::sigprocmask(SIG_SETMASK, &previous_mask_, nullptr);
 }
 
 void SignalForwarding::forward_to(pid_t group) {
   child_group = group;
-  first_ending_signal = 0;
   for (std::size_t i = 0; i < signals.size(); ++i) {
     if (previous_handling_[i].sa_handler == SIG_IGN) continue;
     struct sigaction forwarding {};
@@ -80,7 +78,7 @@ void SignalForwarding::forward_to(pid_t group) {
 }
 
 int SignalForwarding::stop() {
-  if (!forwarding_) return 0;
+  if (!forwarding_) return first_ending_signal;
   const sigset_t held = set_of(signals);
   ::sigprocmask(SIG_BLOCK, &held, nullptr);
   for (std::size_t i = 0; i < signals.size(); ++i) {
@@ -90,7 +88,11 @@ int SignalForwarding::stop() {
   return first_ending_signal;
 }
 
-void end_by_signal(int signal) {
+int received_ending_signal() { return first_ending_signal; }
+
+void end_if_interrupted() {
+  const int signal = first_ending_signal;
+  if (signal == 0) return;
   struct sigaction by_default {};
   by_default.sa_handler = SIG_DFL;
   ::sigaction(signal, &by_default, nullptr);

@@ -19,11 +19,17 @@ namespace quarnel_circuit_runner::runner {
 // Construct it before starting the child: from then on the signals are held back, so
 // none that arrives before `forward_to` is lost. Call `stop` once the child has ended
 // and before it is reaped, while no other process can take its pid, the group's id.
+//
+// An ending signal passed on ends the run, but not at once: the step that started the
+// child still has to remove what the child left half-written. From then on the ending
+// signals stay held back, so that no second one cuts that short, and this process
+// ends by the first one in `end_if_interrupted`.
 class SignalForwarding {
  public:
   SignalForwarding();
-  // Stops forwarding if that is still on and puts the signal mask back; a signal that
-  // arrived meanwhile then has its usual effect.
+  // Stops forwarding if that is still on and puts the signal mask back, unless an
+  // ending signal was passed on; a signal that arrived meanwhile then has its usual
+  // effect.
   ~SignalForwarding();
   SignalForwarding(const SignalForwarding&) = delete;
   SignalForwarding& operator=(const SignalForwarding&) = delete;
@@ -40,8 +46,12 @@ class SignalForwarding {
   bool forwarding_ = false;
 };
 
-// Ends this process by `signal` as its default action does, so that whoever started it
-// sees that signal as the cause (status 143 for SIGTERM in a shell).
-[[noreturn]] void end_by_signal(int signal);
+// The first ending signal passed on to a child of this process, 0 while there was none.
+int received_ending_signal();
+
+// Ends this process by the first ending signal passed on to a child, as that signal's
+// default action does, so that whoever started it sees that signal as the cause
+// (status 143 for SIGTERM in a shell); returns when there was none.
+void end_if_interrupted();
 
 }  // namespace quarnel_circuit_runner::runner
