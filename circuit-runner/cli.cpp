@@ -96,6 +96,36 @@ bool can_name_an_option(std::string_view argument) {
          std::isdigit(static_cast<unsigned char>(argument[1])) == 0;
 }
 
+// What is wrong with the value given to `option`, if anything.
+std::optional<std::string> value_fault(const OptionSpec& option, const std::string& value) {
+  if (option.kind == ValueKind::flag) return std::nullopt;
+  if (option.kind == ValueKind::path) {
+    if (!value.empty()) return std::nullopt;
+    return value_required(option);
+  }
+  if (!quarnel_common::utf8::is_valid(value)) {
+    return fmt::format("invalid value {} for {}: not valid UTF-8", quoted_offender(value),
+                       quoted(option_label(option), TextStyle::literal));
+  }
+  if (option.kind == ValueKind::text) return std::nullopt;
+
+  std::vector<std::string> names;
+  std::string similar;
+  auto same_letter = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  };
+  for (const PossibleValue& possible : option.possible_values) {
+    if (possible.name == value) return std::nullopt;
+    names.push_back(styled(TextStyle::valid, possible.name));
+    if (std::ranges::equal(possible.name, value, same_letter)) {
+      similar = fmt::format("\n\n  {} a similar value exists: '{}'", styled(TextStyle::valid, "tip:"),
+                            styled(TextStyle::valid, possible.name));
+    }
+  }
+  return fmt::format("invalid value {} for {}\n  [possible values: {}]{}", quoted_offender(value),
+                     quoted(option_label(option), TextStyle::literal), fmt::join(names, ", "), similar);
+}
+
 class ArgumentPass {
  public:
   explicit ArgumentPass(std::span<const std::string> args) : args_(args) {}
@@ -219,36 +249,6 @@ class ArgumentPass {
   std::size_t next_ = 0;
   Reading reading_;
 };
-
-// What is wrong with the value given to `option`, if anything.
-std::optional<std::string> value_fault(const OptionSpec& option, const std::string& value) {
-  if (option.kind == ValueKind::flag) return std::nullopt;
-  if (option.kind == ValueKind::path) {
-    if (!value.empty()) return std::nullopt;
-    return value_required(option);
-  }
-  if (!quarnel_common::utf8::is_valid(value)) {
-    return fmt::format("invalid value {} for {}: not valid UTF-8", quoted_offender(value),
-                       quoted(option_label(option), TextStyle::literal));
-  }
-  if (option.kind == ValueKind::text) return std::nullopt;
-
-  std::vector<std::string> names;
-  std::string similar;
-  auto same_letter = [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-  };
-  for (const PossibleValue& possible : option.possible_values) {
-    if (possible.name == value) return std::nullopt;
-    names.push_back(styled(TextStyle::valid, possible.name));
-    if (std::ranges::equal(possible.name, value, same_letter)) {
-      similar = fmt::format("\n\n  {} a similar value exists: '{}'", styled(TextStyle::valid, "tip:"),
-                            styled(TextStyle::valid, possible.name));
-    }
-  }
-  return fmt::format("invalid value {} for {}\n  [possible values: {}]{}", quoted_offender(value),
-                     quoted(option_label(option), TextStyle::literal), fmt::join(names, ", "), similar);
-}
 
 // An option given twice, else a value that does not fit its option.
 std::optional<ParserExit> level_fault(const Level& level) {
