@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "circuit-runner/command_table.hpp"
+#include "circuit-runner/styled_text.hpp"
 
 namespace quarnel_circuit_runner {
 namespace {
@@ -169,6 +170,70 @@ TEST(CommandLine, HelpAndVersionAreAnswersNotRuns) {
     EXPECT_EQ(cli.error().status, 0);
     EXPECT_EQ(cli.error().stream, ParserExit::Stream::out);
     EXPECT_TRUE(cli.error().text.starts_with(test.start)) << cli.error().text;
+  }
+}
+
+// The arguments are read from left to right, and the first help request, version
+// request or fault met is the answer, whatever follows it.
+TEST(CommandLine, FirstHelpVersionOrFaultDecides) {
+  struct Case {
+    std::initializer_list<std::string> words;
+    ParserExit::Stream stream;
+    int status;
+    std::string part;  // of the text
+  };
+  const auto out = ParserExit::Stream::out;
+  const auto err = ParserExit::Stream::err;
+  const std::string program_help = "CLI helper for Circom compilation and rapidsnark calls\n";
+  const std::string check_help = "Usage: quarnel-circuit-runner check\n";
+  const std::string version = "quarnel-circuit-runner 2.0.0\n";
+  const std::string twice = "error: the argument '--dry-run' cannot be used multiple times\n";
+  const std::string no_path = "error: a value is required for '--workspace <PATH>' but none was supplied\n";
+  const Case cases[] = {
+      {{"--dry-run", "--dry-run", "--help"}, err, 2, twice},
+      {{"--help", "--dry-run", "--dry-run"}, out, 0, program_help},
+      {{"sample-input", "--backend", "Rust", "--help"}, err, 2,
+       "error: invalid value 'Rust' for '--backend <BACKEND>'\n  [possible values: rust, python]\n"},
+      {{"sample-input", "--backend", "Rust", "-h"}, err, 2, "error: invalid value 'Rust'"},
+      {{"setup", "--contributor", "\xff", "--help"}, err, 2, "not valid UTF-8\n"},
+      {{"--workspace=", "check", "--help"}, err, 2, no_path},
+      {{"--workspace", "", "-V"}, err, 2, no_path},
+      {{"--version", "--help"}, out, 0, version},
+      {{"-V", "-h"}, out, 0, version},
+      {{"--help", "--version"}, out, 0, program_help},
+      // Letters run together are read in order as well.
+      {{"-hV"}, out, 0, program_help},
+      {{"-Vh"}, out, 0, version},
+      {{"-hx"}, out, 0, program_help},
+      {{"-xh"}, err, 2, "error: unexpected argument '-xh' found\n"},
+      // Help is that of the level where it is asked for, at the depth asked for first.
+      {{"--help", "check", "--bogus"}, out, 0, program_help},
+      {{"check", "--help", "--bogus"}, out, 0, check_help},
+      {{"--dry-run", "check", "-h", "--dry-run"}, out, 0, check_help},
+      {{"witness", "--help", "-h"}, out, 0, "          - node: Use Node.js with the WASM module\n"},
+      // Two faults: the one whose argument comes first.
+      {{"--workspace=", "--workspace=w", "check"}, err, 2, no_path},
+      {{"--workspace=w", "--workspace=", "check"}, err, 2,
+       "error: the argument '--workspace <PATH>' cannot be used multiple times\n"},
+      {{"--artifacts=", "--dry-run", "--dry-run", "check"}, err, 2,
+       "error: a value is required for '--artifacts <PATH>' but none was supplied\n"},
+      {{"--dry-run", "--dry-run", "--artifacts=", "check"}, err, 2, twice},
+      {{"compile", "--output=", "--output=o"}, err, 2,
+       "error: a value is required for '--output <OUTPUT>' but none was supplied\n"},
+      // The topic of `help` is checked where it stands.
+      {{"help", "nope", "-h"}, err, 2, "error: unrecognized subcommand 'nope'\n"},
+      {{"help", "nope", "extra"}, err, 2, "error: unrecognized subcommand 'nope'\n"},
+      {{"help", "check", "-h"}, out, 0, "Usage: quarnel-circuit-runner help [COMMAND]\n"},
+  };
+  for (const Case& test : cases) {
+    std::string shown;
+    for (const std::string& word : test.words) shown += " " + word;
+    auto cli = parse(test.words);
+    ASSERT_FALSE(cli) << shown;
+    EXPECT_EQ(cli.error().stream, test.stream) << shown;
+    EXPECT_EQ(cli.error().status, test.status) << shown;
+    const std::string text = render_styled_text(cli.error().text, false);
+    EXPECT_TRUE(text.find(test.part) != std::string::npos) << shown << "\n" << text;
   }
 }
 
