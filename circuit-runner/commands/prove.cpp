@@ -9,6 +9,7 @@ namespace quarnel_circuit_runner::commands {
 namespace fs = std::filesystem;
 using quarnel_common::display_path;
 using quarnel_common::fail;
+using quarnel_common::make_absolute;
 using quarnel_common::path_exists;
 using quarnel_common::remove_stale_file;
 using quarnel_common::Result;
@@ -29,9 +30,14 @@ Result<fs::path> resolve_proving_key(const quarnel_shared::ArtifactsLayout& layo
 }
 
 Result<ProofFiles> prove(const quarnel_shared::CircuitWorkspace& workspace,
-                         const quarnel_shared::ArtifactsLayout& layout, const std::optional<fs::path>& zkey,
-                         const fs::path& witness, const fs::path& output_dir, bool execute) {
+                         const quarnel_shared::ArtifactsLayout& layout, const std::optional<fs::path>& given_zkey,
+                         const fs::path& given_witness, const fs::path& given_output_dir, bool execute) {
   QUARNEL_TRY(ensure_binary("rapidsnark"));
+  // The prover runs in the workspace root; absolute paths mean the same files to it
+  // as to the checks here.
+  const std::optional<fs::path> zkey = given_zkey.transform(make_absolute);
+  const fs::path witness = make_absolute(given_witness);
+  const fs::path output_dir = make_absolute(given_output_dir);
   if (execute) QUARNEL_TRY(workspace.ensure());
   const fs::path proving_key = QUARNEL_TRY(resolve_proving_key(layout, zkey));
   QUARNEL_TRY(quarnel_common::require_file(witness));

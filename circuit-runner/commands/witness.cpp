@@ -55,8 +55,12 @@ Result<CommandSpec> cpp_witness_command(const quarnel_shared::CircuitWorkspace& 
 }  // namespace
 
 Result<fs::path> generate_witness(const quarnel_shared::CircuitWorkspace& workspace,
-                                  const quarnel_shared::ArtifactsLayout& layout, const fs::path& input,
-                                  const fs::path& output, WitnessBackend backend, bool execute) {
+                                  const quarnel_shared::ArtifactsLayout& layout, const fs::path& given_input,
+                                  const fs::path& given_output, WitnessBackend backend, bool execute) {
+  // The generator runs in the workspace root; absolute paths mean the same files to
+  // it as to the checks here.
+  const fs::path input = quarnel_common::make_absolute(given_input);
+  const fs::path output = quarnel_common::make_absolute(given_output);
   QUARNEL_TRY(require_file(input));
   if (execute) QUARNEL_TRY(workspace.ensure());
   const fs::path compiled = layout.circuit_main_dir();
