@@ -1,5 +1,6 @@
 #include "circuit-runner/commands/prove.hpp"
 
+#include "circuit-runner/commands/program_step.hpp"
 #include "circuit-runner/runner/command_spec.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
@@ -11,7 +12,6 @@ using quarnel_common::display_path;
 using quarnel_common::fail;
 using quarnel_common::make_absolute;
 using quarnel_common::path_exists;
-using quarnel_common::remove_stale_file;
 using quarnel_common::Result;
 using runner::CommandSpec;
 using runner::ensure_binary;
@@ -45,14 +45,14 @@ Result<ProofFiles> prove(const quarnel_shared::CircuitWorkspace& workspace,
   if (execute) QUARNEL_TRY(quarnel_common::create_output_directory(output_dir));
 
   ProofFiles written{.proof = output_dir / "proof.json", .public_inputs = output_dir / "public.json"};
-  if (execute) {
-    QUARNEL_TRY(remove_stale_file(written.proof, "failed to remove stale proof: "));
-    QUARNEL_TRY(remove_stale_file(written.public_inputs, "failed to remove stale public inputs: "));
-  }
+  const StepOutput outputs[] = {
+      {.path = written.proof, .stale_removal_message = "failed to remove stale proof: "},
+      {.path = written.public_inputs, .stale_removal_message = "failed to remove stale public inputs: "},
+  };
 
   CommandSpec command("rapidsnark", workspace.root);
   command.arg_path(proving_key).arg_path(witness).arg_path(written.proof).arg_path(written.public_inputs);
-  QUARNEL_TRY(command.run(execute));
+  QUARNEL_TRY(run_step(command, "rapidsnark", outputs, execute));
   return written;
 }
 

@@ -1,5 +1,6 @@
 #include "circuit-runner/commands/witness.hpp"
 
+#include "circuit-runner/commands/program_step.hpp"
 #include "circuit-runner/runner/command_spec.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
@@ -72,7 +73,9 @@ Result<fs::path> generate_witness(const quarnel_shared::CircuitWorkspace& worksp
   const CommandSpec command = QUARNEL_TRY(backend == WitnessBackend::Node
                                               ? node_witness_command(workspace, compiled, input, output)
                                               : cpp_witness_command(workspace, compiled, input, output, execute));
-  QUARNEL_TRY(command.run(execute));
+  const std::string maker = backend == WitnessBackend::Node ? "node" : display_path(command.program);
+  const StepOutput witness[] = {{.path = output, .stale_removal_message = "failed to remove stale witness: "}};
+  QUARNEL_TRY(run_step(command, maker, witness, execute));
   return output;
 }
 
