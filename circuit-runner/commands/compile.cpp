@@ -1,5 +1,6 @@
 #include "circuit-runner/commands/compile.hpp"
 
+#include "circuit-runner/commands/program_step.hpp"
 #include "circuit-runner/runner/command_spec.hpp"
 #include "common/log.hpp"
 #include "common/paths.hpp"
@@ -35,7 +36,7 @@ Result<void> check_compile_prerequisites(const quarnel_shared::CircuitWorkspace&
 
 Result<fs::path> compile_main(const quarnel_shared::CircuitWorkspace& workspace, fs::path output, bool execute) {
   if (execute) {
-    QUARNEL_TRY(ensure_binary("circom"));
+    QUARNEL_TRY(check_compile_prerequisites(workspace));
     QUARNEL_TRY(quarnel_common::create_output_directory(output));
   } else {
     quarnel_common::log::info("dry run - output directory was not created",
@@ -54,8 +55,27 @@ Result<fs::path> compile_main(const quarnel_shared::CircuitWorkspace& workspace,
       .arg("--O2")
       .arg("-o")
       .arg_path(quarnel_common::make_absolute(output));
-  QUARNEL_TRY(circom.run(execute));
-  QUARNEL_TRY(CommandSpec("make", output / "main_c_cpp").run(execute));
+
+  const fs::path sources = output / "main_c_cpp";
+  const fs::path generator = sources / "main_c";
+  // What the later steps read: the R1CS for the keys, the WebAssembly generator, and
+  // the native sources that make builds on.
+  const StepOutput circom_outputs[] = {
+      {.path = output / "main_c.r1cs"},
+      {.path = output / "main_c_js" / "main_c.wasm"},
+      {.path = output / "main_c_js" / "generate_witness.js"},
+      {.path = sources / "Makefile"},
+      {.path = sources / "main_c.cpp"},
+      {.path = sources / "main_c.dat"},
+  };
+  const StepOutput make_outputs[] = {
+      {.path = generator, .stale_removal_message = "failed to remove stale witness generator: "},
+  };
+  // The generator built from the earlier sources goes before circom replaces them, so
+  // that a compile that fails halfway never leaves it beside sources it was not built from.
+  if (execute) QUARNEL_TRY(quarnel_common::remove_stale_file(generator, make_outputs[0].stale_removal_message));
+  QUARNEL_TRY(run_step(circom, "circom", circom_outputs, execute));
+  QUARNEL_TRY(run_step(CommandSpec("make", sources), "make", make_outputs, execute));
 
   return output;
 }

@@ -11,6 +11,7 @@
 
 #include "testing/pipeline.hpp"
 #include "testing/program.hpp"
+#include "testing/search_path.hpp"
 
 namespace {
 
@@ -84,9 +85,11 @@ TEST(Compile, CompilesTheTinyCircuitWithCircomAndMake) {
   EXPECT_EQ(run.err, "");
 
   const fs::path output = project.compiled_circuit();
+  // The files compile holds circom to: each one there and not empty.
   for (const char* file : {"main_c.r1cs", "main_c_js/main_c.wasm", "main_c_js/generate_witness.js",
                            "main_c_cpp/Makefile", "main_c_cpp/main_c.cpp", "main_c_cpp/main_c.dat"}) {
     EXPECT_TRUE(fs::is_regular_file(output / file)) << file;
+    EXPECT_GT(fs::file_size(output / file), 0u) << file;
   }
   EXPECT_EQ(::access((output / "main_c_cpp" / "main_c").c_str(), X_OK), 0);
 
@@ -109,12 +112,16 @@ TEST(Compile, CompilesAgainOverAnEarlierCompile) {
   EXPECT_GT(fs::last_write_time(generator), earlier);
 }
 
-// circom writes a Makefile whose only target records where make ran.
+// circom writes the files compile expects of it, with a Makefile whose only target
+// records where make ran and builds the generator.
 const char* recording_circom = R"(pwd > "$RECORD/circom-dir"
 printf '%s\n' "$@" > "$RECORD/circom-args"
 for last; do :; done
-mkdir -p "$last/main_c_cpp"
-printf 'main_c:\n\tpwd > "$(RECORD)/make-dir"\n' > "$last/main_c_cpp/Makefile"
+mkdir -p "$last/main_c_js" "$last/main_c_cpp"
+for f in main_c.r1cs main_c_js/main_c.wasm main_c_js/generate_witness.js main_c_cpp/main_c.cpp main_c_cpp/main_c.dat; do
+  echo compiled > "$last/$f"
+done
+printf 'main_c:\n\tpwd > "$(RECORD)/make-dir"\n\techo built > main_c\n' > "$last/main_c_cpp/Makefile"
 )";
 
 TEST(Compile, RunsCircomBesideTheTemplatesAndMakeInTheNativeSources) {
@@ -161,19 +168,54 @@ TEST(Compile, OutputThatCannotBeADirectoryStartsNothing) {
   }
 }
 
-TEST(Compile, MissingCircomIsReportedBeforeAnythingIsCreated) {
-  TinyProject project;
-  TempDir bin;
-  fs::create_symlink("/usr/bin/which", bin / "which");
-  auto run = project.run({"compile"}, {.env = {{"PATH", bin.path().string()}}});
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "Error: command `circom` not found; ensure it is in PATH\n");
-  EXPECT_FALSE(fs::exists(project.artifacts()));
+// An earlier compile stays whole, and a new output directory is not made.
+TEST(Compile, MissingPrerequisiteIsReportedBeforeAnythingIsRemovedOrCreated) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> on_path;  // nothing else is; circom is a stand-in
+    bool has_main_circom;
+    std::string error;  // empty: main.circom missing, named by its path
+  };
+  const std::vector<Case> cases{
+      {"circom", {"which"}, true, "command `circom` not found; ensure it is in PATH"},
+      {"make", {"which", "circom"}, true, "command `make` not found; ensure it is in PATH"},
+      {"main.circom", {"which", "circom", "make"}, false, ""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    TinyProject project;
+    TempDir bin;
+    for (const std::string& program : test.on_path) {
+      if (program == "circom") {
+        quarnel_testing::write_script(bin / program, "exit 0\n");
+      } else {
+        fs::create_symlink(quarnel_testing::find_on_path(program), bin / program);
+      }
+    }
+    if (!test.has_main_circom) fs::remove(project.templates() / "main.circom");
+    const fs::path earlier[] = {project.compiled_circuit() / "main_c.r1cs",
+                                project.compiled_circuit() / "main_c_cpp" / "main_c"};
+    for (const fs::path& file : earlier) quarnel_testing::write_file(file, "earlier");
+    const std::string error =
+        test.error.empty() ? "missing required file: " + (project.templates() / "main.circom").string() : test.error;
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"compile"}, std::vector<std::string>{"compile", "--output", "fresh"}}) {
+      auto run = project.run(args, {.env = {{"PATH", bin.path().string()}}});
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "Error: " + error + "\n");
+    }
+    for (const fs::path& file : earlier) EXPECT_EQ(quarnel_testing::read_file(file), "earlier") << file;
+    EXPECT_FALSE(fs::exists(project.root() / "fresh"));
+  }
 }
 
-TEST(Compile, FailingCircomStopsBeforeMake) {
+// Nothing of the earlier compile stays either, the native generator least of all:
+// it would outlive the sources it was built from.
+TEST(Compile, FailingCircomStopsBeforeMakeAndLeavesNoCompiledCircuit) {
   TinyProject project;
+  project.install_compiled_circuit();
   quarnel_testing::write_file(project.templates() / "main.circom",
                               "pragma circom 2.0.0;\ntemplate T() { signal input a; signal output b; b <== a * ; }\n"
                               "component main = T();\n");
@@ -187,6 +229,11 @@ TEST(Compile, FailingCircomStopsBeforeMake) {
   EXPECT_EQ(events, std::vector<std::string>{circom_event(project.templates(), project.compiled_circuit().string(),
                                                           project.root() / "circom", true)});
   EXPECT_FALSE(any_line_contains(events, "program=\"make\""));
+  for (const char* file : {"main_c.r1cs", "main_c_js/main_c.wasm", "main_c_js/generate_witness.js",
+                           "main_c_cpp/Makefile", "main_c_cpp/main_c.cpp", "main_c_cpp/main_c.dat",
+                           "main_c_cpp/main_c"}) {
+    EXPECT_FALSE(fs::exists(project.compiled_circuit() / file)) << file;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "circuit-runner/commands/prove.hpp"
 
+#include "circuit-runner/commands/program_step.hpp"
 #include "circuit-runner/runner/command_spec.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
@@ -9,8 +10,8 @@ namespace quarnel_circuit_runner::commands {
 namespace fs = std::filesystem;
 using quarnel_common::display_path;
 using quarnel_common::fail;
+using quarnel_common::make_absolute;
 using quarnel_common::path_exists;
-using quarnel_common::remove_stale_file;
 using quarnel_common::Result;
 using runner::CommandSpec;
 using runner::ensure_binary;
@@ -29,9 +30,14 @@ Result<fs::path> resolve_proving_key(const quarnel_shared::ArtifactsLayout& layo
 }
 
 Result<ProofFiles> prove(const quarnel_shared::CircuitWorkspace& workspace,
-                         const quarnel_shared::ArtifactsLayout& layout, const std::optional<fs::path>& zkey,
-                         const fs::path& witness, const fs::path& output_dir, bool execute) {
+                         const quarnel_shared::ArtifactsLayout& layout, const std::optional<fs::path>& given_zkey,
+                         const fs::path& given_witness, const fs::path& given_output_dir, bool execute) {
   QUARNEL_TRY(ensure_binary("rapidsnark"));
+  // The prover runs in the workspace root; absolute paths mean the same files to it
+  // as to the checks here.
+  const std::optional<fs::path> zkey = given_zkey.transform(make_absolute);
+  const fs::path witness = make_absolute(given_witness);
+  const fs::path output_dir = make_absolute(given_output_dir);
   if (execute) QUARNEL_TRY(workspace.ensure());
   const fs::path proving_key = QUARNEL_TRY(resolve_proving_key(layout, zkey));
   QUARNEL_TRY(quarnel_common::require_file(witness));
@@ -39,14 +45,14 @@ Result<ProofFiles> prove(const quarnel_shared::CircuitWorkspace& workspace,
   if (execute) QUARNEL_TRY(quarnel_common::create_output_directory(output_dir));
 
   ProofFiles written{.proof = output_dir / "proof.json", .public_inputs = output_dir / "public.json"};
-  if (execute) {
-    QUARNEL_TRY(remove_stale_file(written.proof, "failed to remove stale proof: "));
-    QUARNEL_TRY(remove_stale_file(written.public_inputs, "failed to remove stale public inputs: "));
-  }
+  const StepOutput outputs[] = {
+      {.path = written.proof, .stale_removal_message = "failed to remove stale proof: "},
+      {.path = written.public_inputs, .stale_removal_message = "failed to remove stale public inputs: "},
+  };
 
   CommandSpec command("rapidsnark", workspace.root);
   command.arg_path(proving_key).arg_path(witness).arg_path(written.proof).arg_path(written.public_inputs);
-  QUARNEL_TRY(command.run(execute));
+  QUARNEL_TRY(run_step(command, "rapidsnark", outputs, execute));
   return written;
 }
 

@@ -194,22 +194,44 @@ TEST(Prove, OutputDirectoryThatIsAFile) {
   EXPECT_FALSE(fs::exists(tree.record));
 }
 
-// Paths typed on the command line are checked (and the output directory created)
-// against the current directory, then handed over as typed; the prover runs in the
-// workspace root.
-TEST(Prove, RelativePathsReachTheProverUnchanged) {
-  ProveTree tree;
-  fs::create_directories(tree.ws);
-  write_file(tree.tmp / "k.zkey", "key");
-  write_file(tree.tmp / "w.wtns", "witness");
+// Paths typed on the command line mean files under the current directory, to the
+// tool and to the prover alike, though the prover runs in the workspace root: it is
+// handed them absolute, and the same names under the workspace root are neither read
+// nor removed.
+TEST(Prove, RelativePathsMeanTheSameFilesToTheProver) {
+  ProveTree tree("printf proof > \"$3\"\nprintf public > \"$4\"\n");
+  const fs::path cwd = tree.tmp / "cwd";
+  const fs::path key = cwd / "k.zkey";
+  const fs::path witness = cwd / "w.wtns";
+  const fs::path out = cwd / "out";
+  write_file(key, "key");
+  write_file(witness, "witness");
+  write_file(out / "proof.json", "earlier");
+  write_file(out / "public.json", "earlier");
+  write_file(tree.ws / "out" / "proof.json", "workspace");
+  write_file(tree.ws / "out" / "public.json", "workspace");
 
   ProgramRun run = tree.run({"--zkey", "k.zkey", "--witness", "w.wtns", "--output", "out"}, false,
-                            tree.path_with_prover(), tree.tmp.path());
+                            tree.path_with_prover(), cwd);
 
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(read_file(tree.record), tree.ws.string() + "\nk.zkey\nw.wtns\nout/proof.json\nout/public.json\n");
-  EXPECT_TRUE(fs::is_directory(tree.tmp / "out"));
-  EXPECT_EQ(event_fields(run.out).back(), "proof=out/proof.json public=out/public.json");
+  const fs::path proof = out / "proof.json";
+  const fs::path public_inputs = out / "public.json";
+  EXPECT_EQ(read_file(tree.record), tree.ws.string() + "\n" + key.string() + "\n" + witness.string() + "\n" +
+                                        proof.string() + "\n" + public_inputs.string() + "\n");
+  EXPECT_EQ(event_fields(run.out).front(),
+            "prepared command program=\"rapidsnark\" args=[\"" + key.string() + "\", \"" + witness.string() +
+                "\", \"" + proof.string() + "\", \"" + public_inputs.string() + "\"] work_dir=" + tree.ws.string() +
+                " execute=true");
+  EXPECT_EQ(event_fields(run.out).back(), "proof=" + proof.string() + " public=" + public_inputs.string());
+  EXPECT_EQ(read_file(proof), "proof");
+  EXPECT_EQ(read_file(public_inputs), "public");
+  EXPECT_EQ(read_file(tree.ws / "out" / "proof.json"), "workspace");
+  EXPECT_EQ(read_file(tree.ws / "out" / "public.json"), "workspace");
+
+  ProgramRun missing = tree.run({"--zkey", "k.zkey", "--witness", "gone.wtns"}, false, tree.path_with_prover(), cwd);
+  EXPECT_EQ(missing.exit_status, 1);
+  EXPECT_EQ(missing.err, "Error: missing required file: " + (cwd / "gone.wtns").string() + "\n");
 }
 
 }  // namespace

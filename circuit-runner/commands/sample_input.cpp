@@ -1,5 +1,6 @@
 #include "circuit-runner/commands/sample_input.hpp"
 
+#include "circuit-runner/commands/program_step.hpp"
 #include "circuit-runner/runner/command_spec.hpp"
 #include "common/log.hpp"
 #include "common/paths.hpp"
@@ -60,7 +61,9 @@ Result<SampleInputFiles> generate_sample_input_python(const CircuitWorkspace& wo
   for (const fs::path* file : {&files.input, &files.metadata}) {
     QUARNEL_TRY(quarnel_common::ensure_directory(file->parent_path()));
   }
-  QUARNEL_TRY(CommandSpec("uv", work_dir).arg("run").arg("gen-input").arg("--input").arg_path(files.input).run(true));
+  const StepOutput generated[] = {{.path = files.input, .stale_removal_message = "failed to remove stale input: "}};
+  QUARNEL_TRY(run_step(CommandSpec("uv", work_dir).arg("run").arg("gen-input").arg("--input").arg_path(files.input),
+                       "uv run gen-input", generated, true));
 
   // input.json is the generator's; only the metadata comes from here.
   const quarnel_shared::ProofArtifacts artifacts = QUARNEL_TRY(sample_artifacts());

@@ -22,7 +22,8 @@ struct SampleInputFiles {
 quarnel_common::Result<SampleInputFiles> generate_sample_input_rust(const quarnel_shared::CircuitWorkspace& workspace,
                                                                     bool execute);
 
-// As above, with input.json written by the circuit tooling's own generator.
+// As above, with input.json written by the circuit tooling's own generator, which
+// must leave it non-empty: else, or when it fails, no input.json stays.
 quarnel_common::Result<SampleInputFiles> generate_sample_input_python(
     const quarnel_shared::CircuitWorkspace& workspace, bool execute);
 

@@ -218,14 +218,16 @@ TEST(SampleInputPython, GeneratorWritesInputAndMetadataComesFromHere) {
   EXPECT_EQ(keys_of(metadata).size(), 13u);
 }
 
-TEST(SampleInputPython, FailingGeneratorLeavesNoMetadata) {
+// What the generator wrote before it failed is not taken for its result.
+TEST(SampleInputPython, FailingGeneratorLeavesNeitherFile) {
   TempDir temp;
   write_uv_stand_in(temp / "bin", "3");
   auto run = run_runner({"--workspace", (temp / "ws").string(), "sample-input", "--backend", "python"},
                         with_stand_ins(temp / "bin", temp.path()));
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "Error: command failed: \"uv\"\nstdout: generated\n\nstderr: \n");
-  EXPECT_TRUE(fs::exists(temp / "ws" / "inputs" / "input.json"));
+  EXPECT_TRUE(fs::exists(temp / "bin" / "uv-call"));
+  EXPECT_FALSE(fs::exists(temp / "ws" / "inputs" / "input.json"));
   EXPECT_FALSE(fs::exists(temp / "ws" / "inputs" / "metadata.json"));
 }
 

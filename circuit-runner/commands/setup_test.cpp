@@ -114,15 +114,19 @@ struct SetupProject {
 };
 
 // A compile and a key ceremony on stand-ins that record their calls like the ones
-// above: circom writes the constraint file (its -o directory comes last), make the
-// native witness generator, and snarkjs each step's output file. The snarkjs step
+// above: circom writes the files a compile expects of it (its -o directory comes
+// last), make the native witness generator, and snarkjs each step's output file. The snarkjs step
 // named by SNARKJS_WRITES_NOTHING ("zkey beacon", say) writes nothing and exits 0, the
 // one named by SNARKJS_LEAVES_EMPTY leaves its output empty and exits 0; in the step
 // named by SNARKJS_KILLED_IN the tool itself is killed.
 const char* compiling_circom = R"(for output; do :; done
 echo called >> "$RECORD/circom"
-mkdir -p "$output/main_c_cpp"
+mkdir -p "$output/main_c_js" "$output/main_c_cpp"
 echo r1cs > "$output/main_c.r1cs"
+for f in main_c_js/main_c.wasm main_c_js/generate_witness.js main_c_cpp/Makefile main_c_cpp/main_c.cpp \
+         main_c_cpp/main_c.dat; do
+  echo compiled > "$output/$f"
+done
 )";
 const char* building_make = R"(echo generator > main_c
 )";
@@ -312,9 +316,7 @@ TEST(Setup, ClearsEarlierKeysBeforeCompiling) {
   };
   const std::vector<Case> cases{
       {"forced", true, {}},
-      {"not forced, witness generator missing",
-       false,
-       {"proving/main_0000.zkey", "proving/main_0001.zkey", "circuits/main/main_c.r1cs"}},
+      {"not forced, witness generator missing", false, {"proving/main_0000.zkey", "proving/main_0001.zkey"}},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);

@@ -1,5 +1,6 @@
 #include "circuit-runner/commands/witness.hpp"
 
+#include "circuit-runner/commands/program_step.hpp"
 #include "circuit-runner/runner/command_spec.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
@@ -55,8 +56,12 @@ Result<CommandSpec> cpp_witness_command(const quarnel_shared::CircuitWorkspace& 
 }  // namespace
 
 Result<fs::path> generate_witness(const quarnel_shared::CircuitWorkspace& workspace,
-                                  const quarnel_shared::ArtifactsLayout& layout, const fs::path& input,
-                                  const fs::path& output, WitnessBackend backend, bool execute) {
+                                  const quarnel_shared::ArtifactsLayout& layout, const fs::path& given_input,
+                                  const fs::path& given_output, WitnessBackend backend, bool execute) {
+  // The generator runs in the workspace root; absolute paths mean the same files to
+  // it as to the checks here.
+  const fs::path input = quarnel_common::make_absolute(given_input);
+  const fs::path output = quarnel_common::make_absolute(given_output);
   QUARNEL_TRY(require_file(input));
   if (execute) QUARNEL_TRY(workspace.ensure());
   const fs::path compiled = layout.circuit_main_dir();
@@ -68,7 +73,9 @@ Result<fs::path> generate_witness(const quarnel_shared::CircuitWorkspace& worksp
   const CommandSpec command = QUARNEL_TRY(backend == WitnessBackend::Node
                                               ? node_witness_command(workspace, compiled, input, output)
                                               : cpp_witness_command(workspace, compiled, input, output, execute));
-  QUARNEL_TRY(command.run(execute));
+  const std::string maker = backend == WitnessBackend::Node ? "node" : display_path(command.program);
+  const StepOutput witness[] = {{.path = output, .stale_removal_message = "failed to remove stale witness: "}};
+  QUARNEL_TRY(run_step(command, maker, witness, execute));
   return output;
 }
 

@@ -85,6 +85,32 @@ TEST(WitnessProvePipeline, FailingProverLeavesNoProofBehind) {
   EXPECT_FALSE(fs::exists(proofs / "public.json"));
 }
 
+// An input that lacks a signal makes either generator fail; the witness of the
+// earlier input must not stay behind for prove to take as this one's.
+TEST(WitnessProvePipeline, FailingGeneratorLeavesNoWitnessToProve) {
+  for (const std::string backend : {"cpp", "node"}) {
+    SCOPED_TRACE(backend);
+    TinyProject project;
+    quarnel_testing::install_keyed_circuit(project);
+    quarnel_testing::install_tiny_input(project);
+    const fs::path witness = project.workspace() / "outputs" / "main" / "witness.wtns";
+    ProgramRun earlier = project.run({"witness", "--backend", backend});
+    ASSERT_EQ(earlier.exit_status, 0) << earlier.out << earlier.err;
+    ASSERT_TRUE(fs::exists(witness));
+    write_file(project.workspace() / "inputs" / "input.json", R"({"a": "3", "b": "5", "c": "7"})");
+
+    ProgramRun failed = project.run({"witness", "--backend", backend});
+    ProgramRun prove = project.run({"prove"});
+
+    EXPECT_EQ(failed.exit_status, 1);
+    EXPECT_TRUE(failed.err.starts_with("Error: command failed: ")) << failed.err;
+    EXPECT_FALSE(fs::exists(witness));
+    EXPECT_EQ(prove.exit_status, 1);
+    EXPECT_EQ(prove.err, "Error: missing required file: " + witness.string() + "\n");
+    EXPECT_FALSE(fs::exists(project.workspace() / "outputs" / "proofs"));
+  }
+}
+
 TEST(RapidsnarkVerifyStandIn, AcceptsTheProofAndRejectsChangedPublicInputs) {
   TinyProject project;
   quarnel_testing::install_proved_circuit(project);

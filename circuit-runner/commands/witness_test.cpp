@@ -164,30 +164,56 @@ TEST(Witness, MissingNativeGeneratorPointsToTheWayToBuildIt) {
   }
 }
 
-// Paths typed on the command line are checked (and the witness's directory created)
-// against the current directory, then handed over as typed; the generator runs in
-// the workspace root.
-TEST(Witness, RelativePathsReachTheGeneratorUnchanged) {
+// Paths typed on the command line mean files under the current directory, to the
+// tool and to the generator alike, though the generator runs in the workspace root:
+// it is handed them absolute, and the same names under the workspace root are neither
+// read nor created.
+TEST(Witness, RelativePathsMeanTheSameFilesToTheGenerator) {
   for (const std::string backend : {"cpp", "node"}) {
+    SCOPED_TRACE(backend);
     WitnessTree tree;
-    fs::create_directories(tree.ws);
-    write_file(tree.tmp / "in.json", "{}");
+    const fs::path cwd = tree.tmp / "cwd";
+    write_file(cwd / "in.json", "{\"from\": \"cwd\"}");
+    write_file(cwd / "out" / "w.wtns", "earlier");
+    write_file(tree.ws / "in.json", "{\"from\": \"workspace\"}");
     const fs::path record = tree.tmp / "record";
-    const std::string recorder = "printf '%s\\n' \"$PWD\" \"$@\" > '" + record.string() + "'\n";
+    // Notes where it ran and what it was handed, then copies the input to the witness.
+    const std::string recorder = "printf '%s\\n' \"$PWD\" \"$@\" > '" + record.string() +
+                                 "'\nwhile [ $# -gt 2 ]; do shift; done\ncat \"$1\" > \"$2\"\n";
     write_script(tree.generator, recorder);
     write_script(tree.bin / "node", recorder);
     tree.make_node_generator();
+    const fs::path input = cwd / "in.json";
+    const fs::path witness = cwd / "out" / "w.wtns";
 
     ProgramRun run = tree.run({"witness", "--backend", backend, "--input", "in.json", "--output", "out/w.wtns"},
-                              tree.path_with_node(), false, tree.tmp.path());
+                              tree.path_with_node(), false, cwd);
 
     ASSERT_EQ(run.exit_status, 0) << run.err;
-    const std::string script_args = backend == "node" ? (tree.js_dir / "generate_witness.js").string() + "\n" +
-                                                            (tree.js_dir / "main_c.wasm").string() + "\n"
-                                                      : "";
-    EXPECT_EQ(read_file(record), tree.ws.string() + "\n" + script_args + "in.json\nout/w.wtns\n");
-    EXPECT_TRUE(fs::is_directory(tree.tmp / "out"));
-    EXPECT_EQ(event_fields(run.out).back(), "witness generated witness=out/w.wtns");
+    std::vector<std::string> handed{input.string(), witness.string()};
+    if (backend == "node") {
+      handed.insert(handed.begin(),
+                    {(tree.js_dir / "generate_witness.js").string(), (tree.js_dir / "main_c.wasm").string()});
+    }
+    std::string recorded = tree.ws.string() + "\n";
+    std::string announced;
+    for (const std::string& arg : handed) {
+      recorded += arg + "\n";
+      announced += (announced.empty() ? "\"" : ", \"") + arg + "\"";
+    }
+    EXPECT_EQ(read_file(record), recorded);
+    EXPECT_EQ(event_fields(run.out).front(),
+              "prepared command program=\"" + (backend == "node" ? "node" : tree.generator.string()) + "\" args=[" +
+                  announced + "] work_dir=" + tree.ws.string() + " execute=true");
+    EXPECT_EQ(event_fields(run.out).back(), "witness generated witness=" + witness.string());
+    EXPECT_EQ(read_file(witness), "{\"from\": \"cwd\"}");
+    EXPECT_EQ(read_file(tree.ws / "in.json"), "{\"from\": \"workspace\"}");
+    EXPECT_FALSE(fs::exists(tree.ws / "out"));
+
+    ProgramRun missing = tree.run({"witness", "--backend", backend, "--input", "gone.json"}, tree.path_with_node(),
+                                  false, cwd);
+    EXPECT_EQ(missing.exit_status, 1);
+    EXPECT_EQ(missing.err, "Error: missing required file: " + (cwd / "gone.json").string() + "\n");
   }
 }
 

@@ -152,7 +152,8 @@ TEST(KilledRun, WaitsForAProgramThatCarriesOn) {
                     // Until released, or until a failed test has removed its directory.
                     "while [ -d " + tree.quoted("") + " ] && [ ! -e " + tree.quoted("release") +
                     " ]; do sleep 0.05; done\n" +
-                    "echo '{}' > \"$3\"\n"
+                    "echo '{}' > \"$3\"\n" +
+                    "echo > " + tree.quoted("finished") + "\n" +
                     "echo proved\n");
   StartedProgram tool = tree.start();
   ASSERT_TRUE(eventually([&] { return fs::exists(tree.file("ready")); }));
@@ -164,7 +165,9 @@ TEST(KilledRun, WaitsForAProgramThatCarriesOn) {
   const ProgramRun run = tool.finish();
 
   EXPECT_EQ(run.end_signal, SIGTERM) << run.err;
-  EXPECT_TRUE(fs::exists(tree.proof));
+  // It ran to its end, yet what it wrote is not taken from a run cut off.
+  EXPECT_TRUE(fs::exists(tree.file("finished")));
+  EXPECT_FALSE(fs::exists(tree.proof));
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(ends_with_the_prover_announced(run)) << run.out;
 }

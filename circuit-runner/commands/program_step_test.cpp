@@ -1,0 +1,195 @@
+// The step runner on its own with a stand-in program, then each command's program
+// run by the built tool as a user would, exiting 0 without writing anything.
+#include "circuit-runner/commands/program_step.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "testing/program.hpp"
+#include "testing/search_path.hpp"
+
+namespace quarnel_circuit_runner::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using quarnel_common::Result;
+using quarnel_testing::ProgramRun;
+using quarnel_testing::read_file;
+using quarnel_testing::TempDir;
+using quarnel_testing::write_file;
+using quarnel_testing::write_script;
+
+// Two outputs in a scratch directory, and a stand-in that is handed both, notes which
+// of them it found already there (a link counts, dangling or not), then runs `body`.
+struct StepTree {
+  TempDir tmp;
+  fs::path first = tmp / "first.out";
+  fs::path second = tmp / "second.out";
+  fs::path program = tmp / "stand-in";
+  fs::path found = tmp / "found";
+
+  explicit StepTree(const std::string& body) {
+    write_script(program,
+                 "for f in \"$1\" \"$2\"; do if [ -e \"$f\" ] || [ -L \"$f\" ]; then echo \"$f\"; fi; done > '" +
+                     found.string() + "'\n" + body);
+  }
+
+  void make_earlier_outputs() const {
+    write_file(first, "earlier");
+    write_file(second, "earlier");
+  }
+
+  Result<void> run(bool execute) const {
+    const StepOutput outputs[] = {{.path = first}, {.path = second}};
+    runner::CommandSpec command(program.native(), tmp.path());
+    command.arg_path(first).arg_path(second);
+    testing::internal::CaptureStdout();
+    Result<void> result = run_step(command, "stand-in", outputs, execute);
+    testing::internal::GetCapturedStdout();
+    return result;
+  }
+};
+
+TEST(RunStep, EarlierOutputsAndDanglingLinksGoBeforeTheProgramRuns) {
+  StepTree tree("printf new > \"$1\"\nprintf new > \"$2\"\n");
+  write_file(tree.first, "earlier");
+  const fs::path target = tree.tmp / "elsewhere";
+  fs::create_symlink(target, tree.second);
+
+  const Result<void> result = tree.run(true);
+
+  ASSERT_TRUE(result) << result.error().report();
+  EXPECT_EQ(read_file(tree.found), "");
+  EXPECT_EQ(read_file(tree.first), "new");
+  EXPECT_FALSE(fs::is_symlink(tree.second));
+  EXPECT_EQ(read_file(tree.second), "new");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+}
+
+TEST(RunStep, ProgramThatFailsOrWritesTooLittleLeavesNoOutput) {
+  struct Case {
+    std::string name;
+    std::string body;
+    std::string missing;  // the output the error names; empty for a program that fails
+  };
+  const Case cases[] = {
+      {"exit 0 writing nothing", "exit 0\n", "first.out"},
+      {"exit 0 writing one", "printf new > \"$1\"\n", "second.out"},
+      {"exit 0 leaving one empty", "printf new > \"$1\"\n: > \"$2\"\n", "second.out"},
+      {"exit 1 after a partial write", "printf new > \"$1\"\nexit 1\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StepTree tree(c.body);
+    tree.make_earlier_outputs();
+
+    const Result<void> result = tree.run(true);
+
+    ASSERT_FALSE(result);
+    if (c.missing.empty()) {
+      EXPECT_TRUE(result.error().message().starts_with("command failed: ")) << result.error().report();
+    } else {
+      EXPECT_EQ(result.error().message(), "stand-in did not write " + (tree.tmp / c.missing).string());
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tree.first)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tree.second)));
+  }
+}
+
+TEST(RunStep, DryRunTouchesNothing) {
+  StepTree tree("printf new > \"$1\"\nprintf new > \"$2\"\n");
+  write_file(tree.first, "earlier");
+  fs::create_symlink(tree.tmp / "elsewhere", tree.second);
+
+  const Result<void> result = tree.run(false);
+
+  ASSERT_TRUE(result) << result.error().report();
+  EXPECT_FALSE(fs::exists(tree.found));
+  EXPECT_EQ(read_file(tree.first), "earlier");
+  EXPECT_TRUE(fs::is_symlink(tree.second));
+}
+
+// A circom that writes every file a compile promises, and nothing for make to build.
+const char* writing_circom = R"(for out; do :; done
+mkdir -p "$out/main_c_js" "$out/main_c_cpp"
+for f in main_c.r1cs main_c_js/main_c.wasm main_c_js/generate_witness.js \
+         main_c_cpp/Makefile main_c_cpp/main_c.cpp main_c_cpp/main_c.dat; do
+  echo compiled > "$out/$f"
+done
+)";
+
+TEST(ProgramThatWritesNothing, FailsTheRunNamingItAndLeavesNoEarlierOutput) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    // Stand-ins by their place in the case's directory, each with its script; bin/ is
+    // first on PATH.
+    std::vector<std::pair<std::string, std::string>> programs;
+    std::vector<std::string> inputs;   // what the command needs before it starts anything
+    std::vector<std::string> earlier;  // what an earlier run left
+    std::string maker;                 // one with a "/" is the stand-in at that place
+    std::string missing;
+  };
+  const std::string silent = "exit 0\n";
+  const std::string compiled = "artifacts/circuits/main/";
+  const std::string generator = compiled + "main_c_cpp/main_c";
+  const std::string input = "ws/inputs/input.json";
+  const std::string witness = "ws/outputs/main/witness.wtns";
+  const std::string proof = "ws/outputs/proofs/proof.json";
+  const Case cases[] = {
+      {"rapidsnark",
+       {"prove"},
+       {{"bin/rapidsnark", silent}},
+       {"artifacts/proving/main_final.zkey", witness},
+       {proof, "ws/outputs/proofs/public.json"},
+       "rapidsnark",
+       proof},
+      {"node witness",
+       {"witness", "--backend", "node"},
+       {{"bin/node", silent}},
+       {input, compiled + "main_c_js/main_c.wasm", compiled + "main_c_js/generate_witness.js"},
+       {witness},
+       "node",
+       witness},
+      {"cpp witness", {"witness"}, {{generator, silent}}, {input}, {witness}, generator, witness},
+      {"uv", {"sample-input", "--backend", "python"}, {{"bin/uv", silent}}, {}, {input}, "uv run gen-input", input},
+      {"circom",
+       {"compile"},
+       {{"bin/circom", silent}},
+       {"circom/templates/main.circom"},
+       {compiled + "main_c.r1cs", generator},
+       "circom",
+       compiled + "main_c.r1cs"},
+      {"make",
+       {"compile"},
+       {{"bin/circom", writing_circom}, {"bin/make", silent}},
+       {"circom/templates/main.circom"},
+       {generator},
+       "make",
+       generator},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const auto& [place, script] : c.programs) write_script(dir / place, script);
+    for (const std::string& file : c.inputs) write_file(dir / file, "needed");
+    for (const std::string& file : c.earlier) write_file(dir / file, "earlier");
+    std::vector<std::string> args{"--workspace", "ws", "--artifacts", "artifacts"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+
+    const ProgramRun run = quarnel_testing::run_runner(
+        args, {.work_dir = dir.path(), .env = {{"PATH", quarnel_testing::search_path_with_first(dir / "bin")}}});
+
+    const std::string maker = c.maker.contains('/') ? (dir / c.maker).string() : c.maker;
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "Error: " + maker + " did not write " + (dir / c.missing).string() + "\n");
+    for (const std::string& file : c.earlier) EXPECT_FALSE(fs::exists(fs::symlink_status(dir / file))) << file;
+  }
+}
+
+}  // namespace
+}  // namespace quarnel_circuit_runner::commands
