@@ -54,7 +54,7 @@ namespace fs = std::filesystem;
 
 TEST(FileIo, AWriteLostAtCloseIsAnError) {
   using Writer = Result<void> (*)(const fs::path&, std::string_view);
-  for (const auto& [name, write] : {std::pair<const char*, Writer>{"write_whole_file", &write_whole_file},
+  for (const auto& [name, write] : {std::pair<const char*, Writer>{"replace_file", &replace_file},
                                     std::pair<const char*, Writer>{"write_new_file", &write_new_file}}) {
     quarnel_testing::TempDir dir;
     const fs::path directory = fs::canonical(dir.path());
