@@ -61,9 +61,44 @@ Result<ReleasePlan> check_release(const quarnel_shared::ArtifactsLayout& layout,
   return plan;
 }
 
-Result<CircuitManifest> build_manifest(const ReleasePlan& plan, const fs::path& artifacts_root,
-                                       std::optional<std::string> given_commit, bool allow_dirty) {
+// What stat reports of a file, links followed: a write to the file or its replacement
+// changes at least one of these.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+};
+
+Result<FileStamp> stamp_of(const fs::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return fail_os("failed to read the status of " + display_path(path), errno);
+  return FileStamp{status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool same_stamp(const FileStamp& a, const FileStamp& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size && same_time(a.modified, b.modified) &&
+         same_time(a.changed, b.changed);
+}
+
+// A file whose hash the manifest holds, with its stamp from just before it was hashed.
+struct HashedFile {
+  fs::path path;
+  FileStamp stamp;
+};
+
+struct HashedManifest {
   CircuitManifest manifest;
+  std::vector<HashedFile> files;
+};
+
+Result<HashedManifest> build_manifest(const ReleasePlan& plan, const fs::path& artifacts_root,
+                                      std::optional<std::string> given_commit, bool allow_dirty) {
+  HashedManifest result;
+  CircuitManifest& manifest = result.manifest;
   manifest.circuit_version = plan.version;
   if (given_commit) {
     manifest.source_commit = std::move(*given_commit);
@@ -73,11 +108,29 @@ Result<CircuitManifest> build_manifest(const ReleasePlan& plan, const fs::path& 
   for (auto [field, file] : {std::pair{&manifest.vk_sha256, "verifying/verification_key.json"},
                              std::pair{&manifest.zkey_sha256, "proving/main_final.zkey"},
                              std::pair{&manifest.r1cs_sha256, "circuits/main/main_c.r1cs"}}) {
-    *field = QUARNEL_TRY(sha256_file(artifacts_root / file));
+    const fs::path path = artifacts_root / file;
+    // Taken before the hashing, so that a write while it reads shows as a change too.
+    const FileStamp stamp = QUARNEL_TRY(stamp_of(path));
+    *field = QUARNEL_TRY(sha256_file(path));
+    result.files.push_back({path, stamp});
   }
   manifest.ptau = plan.ptau;
   manifest.created_at = rfc3339_utc_seconds(std::chrono::system_clock::now());
-  return manifest;
+  return result;
+}
+
+// The hashes were taken before `tar` read the files: one written in between (a key
+// generated or copied beside this run) would go into the archive under a hash that is
+// not its own.
+Result<void> require_unchanged(const std::vector<HashedFile>& files) {
+  for (const auto& [path, stamp] : files) {
+    const Result<FileStamp> now = stamp_of(path);
+    if (!now || !same_stamp(*now, stamp)) {
+      return fail(display_path(path) +
+                  " changed while the release was being packaged; package again once nothing writes to the artifacts");
+    }
+  }
+  return {};
 }
 
 // Two runs writing into one output directory would mix their manifests, archives and
@@ -144,12 +197,13 @@ Result<void> stage_output_file(const fs::path& staging_dir, const fs::path& outp
 // there, so a failed or killed `tar` leaves nothing under the archive's name), the
 // manifest and the checksum file computed from that very archive. Returns the
 // archive's SHA-256.
-Result<std::string> stage_release(const ReleasePlan& plan, const fs::path& staging_dir,
-                                  const CircuitManifest& manifest, const OutputFiles& output) {
-  const std::string text = manifest_text(manifest);
+Result<std::string> stage_release(const ReleasePlan& plan, const fs::path& staging_dir, const HashedManifest& hashed,
+                                  const OutputFiles& output) {
+  const std::string text = manifest_text(hashed.manifest);
   QUARNEL_TRY(stage_manifest(staging_dir, text));
   const fs::path staged_archive = staging_dir / output.archive.filename();
   QUARNEL_TRY(run_tar(plan, staged_archive, staging_dir));
+  QUARNEL_TRY(require_unchanged(hashed.files));
   const std::string archive_sha256 = QUARNEL_TRY(sha256_file(staged_archive));
   QUARNEL_TRY(stage_output_file(staging_dir, output.manifest, text));
   QUARNEL_TRY(stage_output_file(staging_dir, output.checksum, archive_sha256 + "  " + plan.archive_name + "\n"));
@@ -181,7 +235,7 @@ Result<void> move_into_place(const fs::path& staging_dir, const OutputFiles& out
 // A failed run leaves the output directory as it found it: the staging directory goes
 // whatever the outcome, and an output directory this run made goes too if it is
 // still empty. Returns the archive's SHA-256.
-Result<std::string> publish_release(const ReleasePlan& plan, const CircuitManifest& manifest) {
+Result<std::string> publish_release(const ReleasePlan& plan, const HashedManifest& hashed) {
   const bool output_existed = quarnel_common::path_exists(plan.output_dir);
   // Held until the last rename is done.
   const DirectoryLock output_lock = QUARNEL_TRY(claim_output_directory(plan.output_dir));
@@ -189,7 +243,7 @@ Result<std::string> publish_release(const ReleasePlan& plan, const CircuitManife
                            .manifest = plan.output_dir / "manifest.json",
                            .checksum = plan.output_dir / (plan.archive_name + ".sha256")};
   const fs::path staging_dir = plan.output_dir / ".package-staging";
-  Result<std::string> archive_sha256 = stage_release(plan, staging_dir, manifest, output);
+  Result<std::string> archive_sha256 = stage_release(plan, staging_dir, hashed, output);
   if (archive_sha256) {
     if (Result<void> moved = move_into_place(staging_dir, output); !moved) {
       archive_sha256 = std::unexpected(std::move(moved).error());
@@ -215,10 +269,10 @@ Result<fs::path> package_circuit(const quarnel_shared::ArtifactsLayout& layout, 
     return plan.archive;
   }
 
-  const CircuitManifest manifest =
-      QUARNEL_TRY(build_manifest(plan, layout.root, std::move(source_commit), allow_dirty));
-  const std::string archive_sha256 = QUARNEL_TRY(publish_release(plan, manifest));
+  const HashedManifest hashed = QUARNEL_TRY(build_manifest(plan, layout.root, std::move(source_commit), allow_dirty));
+  const std::string archive_sha256 = QUARNEL_TRY(publish_release(plan, hashed));
 
+  const CircuitManifest& manifest = hashed.manifest;
   log::info("circuit release packaged",
             {log::display("version", manifest.circuit_version), log::display("source_commit", manifest.source_commit),
              log::display("vk_sha256", manifest.vk_sha256), log::path("archive", plan.archive),

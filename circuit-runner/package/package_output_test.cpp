@@ -180,6 +180,9 @@ std::vector<std::string> unprivileged_runner() {
 }
 
 TEST(PackageOutput, AFailedRunLeavesTheEarlierReleaseAsItWas) {
+  const fs::path real_tar = find_on_path("tar");
+  ASSERT_FALSE(real_tar.empty());
+  const std::string then_tar = "exec '" + real_tar.string() + "' \"$@\"\n";
   struct Case {
     std::string failure;
     std::string tar;  // the stand-in's body, run in the project directory; empty: the real one
@@ -187,6 +190,13 @@ TEST(PackageOutput, AFailedRunLeavesTheEarlierReleaseAsItWas) {
     std::function<std::string(const ReleaseProject&)> error;
   };
   const auto nothing = [](const ReleaseProject&) {};
+  const auto changed = [](const std::string& file) {
+    return [file](const ReleaseProject& project) {
+      return error_report((project.artifacts() / file).string() +
+                          " changed while the release was being packaged; package again once nothing writes to the "
+                          "artifacts");
+    };
+  };
   const Case cases[] = {
       {"tar fails after writing part of the archive",
        "printf 'partial' > \"$2\"\necho 'tar: disk full' >&2\nexit 1\n", nothing,
@@ -213,6 +223,12 @@ TEST(PackageOutput, AFailedRunLeavesTheEarlierReleaseAsItWas) {
          return "Error: failed to write " + (project.dist() / "manifest.json").string() +
                 "\n\nCaused by:\n    Is a directory (os error 21)\n";
        }},
+      {"the proving key grows while tar reads it",
+       "printf 'more\\n' >> artifacts/proving/main_final.zkey\n" + then_tar, nothing,
+       changed("proving/main_final.zkey")},
+      {"the constraint file is replaced while tar reads it",
+       "(cd artifacts/circuits/main && printf 'r1cs: constraintz\\n' > new && mv new main_c.r1cs)\n" + then_tar,
+       nothing, changed("circuits/main/main_c.r1cs")},
   };
   for (const auto& [failure, tar, prepare, error] : cases) {
     SCOPED_TRACE(failure);
