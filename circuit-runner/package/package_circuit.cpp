@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "circuit-runner/key_age.hpp"
 #include "circuit-runner/package/archive_root.hpp"
 #include "circuit-runner/package/directory_lock.hpp"
 #include "circuit-runner/package/manifest.hpp"
@@ -261,6 +262,7 @@ Result<fs::path> package_circuit(const quarnel_shared::ArtifactsLayout& layout, 
                                  const fs::path& output, std::optional<std::string> source_commit, bool allow_dirty,
                                  bool execute) {
   const ReleasePlan plan = QUARNEL_TRY(check_release(layout, version_file, output));
+  warn_if_key_predates_circuit(layout.proving / "main_final.zkey", layout.circuit_main_dir() / "main_c.r1cs");
 
   if (!execute) {
     log::info("dry run - circuit release was not packaged",

@@ -336,6 +336,25 @@ TEST(PackageCircuit, GivenSourceCommitIsRecordedWithoutAskingGit) {
   }
 }
 
+// A compile after the ceremony leaves keys that most likely belong to another circuit.
+TEST(PackageCircuit, KeysOlderThanTheCompiledCircuitAreWarnedAbout) {
+  const std::vector<std::string> dry_run{"--dry-run", "package-circuit"};
+  const std::vector<std::string> real_run{"package-circuit", "--source-commit", "c0ffee"};
+  for (const auto& args : {dry_run, real_run}) {
+    ReleaseProject project;
+    const fs::path zkey = project.artifacts() / "proving/main_final.zkey";
+    const fs::path r1cs = project.artifacts() / "circuits/main/main_c.r1cs";
+    fs::last_write_time(zkey, fs::last_write_time(r1cs) - std::chrono::seconds(1));
+    auto run = project.run(args);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(level_and_fields(run.out).front(),
+              "WARN the proving key is older than the compiled circuit and may not belong to it; run "
+              "`quarnel-circuit-runner setup --force` to make keys for this circuit proving_key=" +
+                  zkey.string() + " constraints=" + r1cs.string())
+        << args.front();
+  }
+}
+
 TEST(PackageCircuit, RepackagingReplacesTheEarlierRelease) {
   ReleaseProject project;
   ASSERT_EQ(project.run({"package-circuit", "--source-commit", "first"}).exit_status, 0);
