@@ -15,17 +15,6 @@ namespace quarnel_common {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Opens with `flags`, writes all of `content` and closes, reporting a failed close too.
-Result<void> write_and_close(const fs::path& path, int flags, std::string_view content) {
-  FileDescriptor file = QUARNEL_TRY(FileDescriptor::open(path, O_WRONLY | O_CREAT | flags, 0666));
-  QUARNEL_TRY(write_all(file.get(), content));
-  return file.close();
-}
-
-}  // namespace
-
 Result<std::string> read_whole_file(const fs::path& path) {
   const FileDescriptor file = QUARNEL_TRY(FileDescriptor::open(path, O_RDONLY));
   std::string content;
@@ -43,10 +32,6 @@ Result<std::string> read_whole_file(const fs::path& path) {
     if (count == 0) return content;
     content.append(chunk, static_cast<std::size_t>(count));
   }
-}
-
-Result<void> write_whole_file(const fs::path& path, std::string_view content) {
-  return write_and_close(path, O_TRUNC, content);
 }
 
 namespace {
@@ -95,7 +80,9 @@ Result<void> replace_file(const fs::path& path, std::string_view content) {
 
 Result<void> write_new_file(const fs::path& path, std::string_view content) {
   // With O_EXCL a link at the path is never followed, even one pointing nowhere.
-  return write_and_close(path, O_EXCL, content);
+  FileDescriptor file = QUARNEL_TRY(FileDescriptor::open(path, O_WRONLY | O_CREAT | O_EXCL, 0666));
+  QUARNEL_TRY(write_all(file.get(), content));
+  return file.close();
 }
 
 Result<void> create_new_directory(const fs::path& path) {

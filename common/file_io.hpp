@@ -15,11 +15,6 @@ namespace quarnel_common {
 
 Result<std::string> read_whole_file(const std::filesystem::path& path);
 
-// Creates the file or replaces its content (new files get 0o666 less the umask); a
-// link at the path is followed. A write that the file system reports lost only when
-// the file is closed is an error too.
-Result<void> write_whole_file(const std::filesystem::path& path, std::string_view content);
-
 // Writes `content` to a new file beside `path` and renames it over `path` once it is
 // whole on disk, so that `path` holds either the earlier file or all of the new one,
 // even when the write fails halfway (a full disk) or the process is killed. Whatever
@@ -28,8 +23,9 @@ Result<void> write_whole_file(const std::filesystem::path& path, std::string_vie
 // failure the temporary file is gone and `path` is as it was.
 Result<void> replace_file(const std::filesystem::path& path, std::string_view content);
 
-// As write_whole_file, but creates the file, failing when anything (a link included)
-// stands at the path.
+// Creates the file (0o666 less the umask), failing when anything (a link included)
+// stands at the path. A write that the file system reports lost only when the file is
+// closed is an error too.
 Result<void> write_new_file(const std::filesystem::path& path, std::string_view content);
 
 // Creates one directory (0o777 less the umask), failing when anything stands at the path.

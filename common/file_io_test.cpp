@@ -1,14 +1,20 @@
-// Tests of the file writers: what stands at the path before them, and a write that the
+// Tests of the file writers: what stands at the path before them, a write that the
 // file system reports lost only at close(), as a network file system or an exceeded
-// quota may. They run in a program of their own because it replaces the C library's
-// close().
+// quota may, and a write past the file-size limit, as on a full disk. They run in a
+// program of their own because it replaces the C library's close().
 #include "common/file_io.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,21 +23,24 @@
 
 namespace {
 
-// close() of a descriptor open on this path releases it and then fails with EIO.
-const char* failing_close_path = nullptr;
+// close() of a descriptor open on a file in this directory releases it and then fails
+// with EIO; the directory, because some writers open a file under a name of their own.
+const char* failing_close_directory = nullptr;
 
-bool is_open_on_failing_path(int fd) {
-  if (failing_close_path == nullptr) return false;
+bool is_open_in_failing_directory(int fd) {
+  if (failing_close_directory == nullptr) return false;
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   char target[4096];
   const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
-  return length > 0 && std::string_view(target, static_cast<std::size_t>(length)) == failing_close_path;
+  return length > 0 &&
+         std::filesystem::path(std::string(target, static_cast<std::size_t>(length))).parent_path() ==
+             failing_close_directory;
 }
 
 }  // namespace
 
 extern "C" int close(int fd) {
-  const bool fails = is_open_on_failing_path(fd);
+  const bool fails = is_open_in_failing_directory(fd);
   const long closed = ::syscall(SYS_close, fd);
   if (!fails) return static_cast<int>(closed);
   errno = EIO;
@@ -45,13 +54,13 @@ namespace fs = std::filesystem;
 
 TEST(FileIo, AWriteLostAtCloseIsAnError) {
   using Writer = Result<void> (*)(const fs::path&, std::string_view);
-  for (const auto& [name, write] : {std::pair<const char*, Writer>{"write_whole_file", &write_whole_file},
+  for (const auto& [name, write] : {std::pair<const char*, Writer>{"replace_file", &replace_file},
                                     std::pair<const char*, Writer>{"write_new_file", &write_new_file}}) {
     quarnel_testing::TempDir dir;
-    const fs::path file = fs::canonical(dir.path()) / "manifest.json";
-    failing_close_path = file.c_str();
-    auto written = write(file, "{}\n");
-    failing_close_path = nullptr;
+    const fs::path directory = fs::canonical(dir.path());
+    failing_close_directory = directory.c_str();
+    auto written = write(directory / "manifest.json", "{}\n");
+    failing_close_directory = nullptr;
     ASSERT_FALSE(written) << name;
     EXPECT_EQ(written.error().chain(), std::vector<std::string>{"Input/output error (os error 5)"}) << name;
   }
@@ -79,6 +88,104 @@ TEST(FileIo, CreatingAfreshRefusesWhateverStandsAtThePath) {
     EXPECT_EQ(quarnel_testing::read_file(dir / "elsewhere/kept"), "kept\n") << name;
     EXPECT_FALSE(fs::exists(dir / "elsewhere/not-yet-there")) << name;
   }
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::ranges::sort(names);
+  return names;
+}
+
+TEST(ReplaceFile, ALinkAtThePathIsReplacedNeverWrittenThrough) {
+  for (const char* target : {"elsewhere/kept", "elsewhere", "elsewhere/not-yet-there"}) {
+    quarnel_testing::TempDir dir;
+    quarnel_testing::write_file(dir / "elsewhere/kept", "kept\n");
+    fs::create_symlink(dir / target, dir / "manifest.json");
+    auto replaced = replace_file(dir / "manifest.json", "new\n");
+    ASSERT_TRUE(replaced) << target << ": " << replaced.error().report();
+    EXPECT_EQ(fs::symlink_status(dir / "manifest.json").type(), fs::file_type::regular) << target;
+    EXPECT_EQ(quarnel_testing::read_file(dir / "manifest.json"), "new\n") << target;
+    EXPECT_EQ(names_in(dir / "elsewhere"), std::vector<std::string>{"kept"}) << target;
+    EXPECT_EQ(quarnel_testing::read_file(dir / "elsewhere/kept"), "kept\n") << target;
+  }
+}
+
+// The error of replacing `file` with 10,000 bytes in a child process allowed files of
+// 4,096 bytes at most; with SIGXFSZ ignored, as the runner has it, the write fails
+// instead of ending the process.
+std::vector<std::string> replace_past_the_file_size_limit(const fs::path& file) {
+  int report[2];
+  if (::pipe(report) != 0) return {"pipe failed"};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_IGN);
+    auto replaced = replace_file(file, std::string(10000, 'n'));
+    const std::string text = replaced ? "replaced" : replaced.error().chain().front();
+    const bool reported = ::write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::_exit(reported ? 0 : 1);
+  }
+  ::close(report[1]);
+  std::string text;
+  char chunk[256];
+  for (ssize_t count; (count = ::read(report[0], chunk, sizeof chunk)) > 0;) {
+    text.append(chunk, static_cast<std::size_t>(count));
+  }
+  ::close(report[0]);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || status != 0) return {"the child failed to report"};
+  return {text};
+}
+
+TEST(ReplaceFile, AFailedWriteLeavesTheEarlierFileWholeAndNoTemporaryFile) {
+  struct Case {
+    const char* failure;
+    std::function<std::vector<std::string>(const fs::path&)> replace;
+    std::vector<std::string> chain;
+  };
+  const Case cases[] = {
+      {"a write lost at close",
+       [](const fs::path& file) {
+         const std::string directory = file.parent_path().string();
+         failing_close_directory = directory.c_str();
+         auto replaced = replace_file(file, "new\n");
+         failing_close_directory = nullptr;
+         return replaced ? std::vector<std::string>{"replaced"} : replaced.error().chain();
+       },
+       {"Input/output error (os error 5)"}},
+      {"a write past the file-size limit", &replace_past_the_file_size_limit, {"File too large (os error 27)"}},
+  };
+  for (const auto& [failure, replace, chain] : cases) {
+    quarnel_testing::TempDir dir;
+    const fs::path file = fs::canonical(dir.path()) / "input.json";
+    const std::string earlier(17250, 'e');
+    quarnel_testing::write_file(file, earlier);
+    EXPECT_EQ(replace(file), chain) << failure;
+    EXPECT_TRUE(quarnel_testing::read_file(file) == earlier) << failure;
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"input.json"}) << failure;
+  }
+}
+
+TEST(ReplaceFile, KeepsThePermissionsOfTheFileItReplacesElseFollowsTheCreationMask) {
+  struct Case {
+    const char* name;  // in a directory holding "file" with mode 0604 and "link" to it
+    fs::perms expected;
+  };
+  const Case cases[] = {{"new", fs::perms(0640)}, {"file", fs::perms(0604)}, {"link", fs::perms(0640)}};
+  const mode_t previous = ::umask(027);
+  for (const auto& [name, expected] : cases) {
+    quarnel_testing::TempDir dir;
+    quarnel_testing::write_file(dir / "file", "earlier\n");
+    fs::permissions(dir / "file", fs::perms(0604));
+    fs::create_symlink(dir / "file", dir / "link");
+    auto replaced = replace_file(dir / name, "new\n");
+    ASSERT_TRUE(replaced) << name;
+    EXPECT_EQ(fs::symlink_status(dir / name).permissions(), expected) << name;
+  }
+  ::umask(previous);
 }
 
 }  // namespace

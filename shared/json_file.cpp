@@ -25,7 +25,7 @@ Result<void> write_json_file(const fs::path& path, const nlohmann::ordered_json&
     return quarnel_common::fail(error.what());
   }
 
-  return quarnel_common::with_context(quarnel_common::write_whole_file(path, text),
+  return quarnel_common::with_context(quarnel_common::replace_file(path, text),
                                       "failed to write file: " + quarnel_common::display_path(path));
 }
 

@@ -1,9 +1,16 @@
 #include "circuit-runner/package/package_circuit.hpp"
 
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "circuit-runner/key_age.hpp"
 #include "circuit-runner/package/archive_root.hpp"
 #include "circuit-runner/package/directory_lock.hpp"
 #include "circuit-runner/package/manifest.hpp"
@@ -25,11 +32,9 @@ using quarnel_common::create_new_directory;
 using quarnel_common::display_path;
 using quarnel_common::fail;
 using quarnel_common::fail_os;
-using quarnel_common::remove_file_if_present;
 using quarnel_common::Result;
 using quarnel_common::write_new_file;
 using quarnel_common::with_context;
-using quarnel_common::write_whole_file;
 
 namespace {
 
@@ -57,9 +62,44 @@ Result<ReleasePlan> check_release(const quarnel_shared::ArtifactsLayout& layout,
   return plan;
 }
 
-Result<CircuitManifest> build_manifest(const ReleasePlan& plan, const fs::path& artifacts_root,
-                                       std::optional<std::string> given_commit, bool allow_dirty) {
+// What stat reports of a file, links followed: a write to the file or its replacement
+// changes at least one of these.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+};
+
+Result<FileStamp> stamp_of(const fs::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return fail_os("failed to read the status of " + display_path(path), errno);
+  return FileStamp{status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool same_stamp(const FileStamp& a, const FileStamp& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size && same_time(a.modified, b.modified) &&
+         same_time(a.changed, b.changed);
+}
+
+// A file whose hash the manifest holds, with its stamp from just before it was hashed.
+struct HashedFile {
+  fs::path path;
+  FileStamp stamp;
+};
+
+struct HashedManifest {
   CircuitManifest manifest;
+  std::vector<HashedFile> files;
+};
+
+Result<HashedManifest> build_manifest(const ReleasePlan& plan, const fs::path& artifacts_root,
+                                      std::optional<std::string> given_commit, bool allow_dirty) {
+  HashedManifest result;
+  CircuitManifest& manifest = result.manifest;
   manifest.circuit_version = plan.version;
   if (given_commit) {
     manifest.source_commit = std::move(*given_commit);
@@ -69,11 +109,29 @@ Result<CircuitManifest> build_manifest(const ReleasePlan& plan, const fs::path& 
   for (auto [field, file] : {std::pair{&manifest.vk_sha256, "verifying/verification_key.json"},
                              std::pair{&manifest.zkey_sha256, "proving/main_final.zkey"},
                              std::pair{&manifest.r1cs_sha256, "circuits/main/main_c.r1cs"}}) {
-    *field = QUARNEL_TRY(sha256_file(artifacts_root / file));
+    const fs::path path = artifacts_root / file;
+    // Taken before the hashing, so that a write while it reads shows as a change too.
+    const FileStamp stamp = QUARNEL_TRY(stamp_of(path));
+    *field = QUARNEL_TRY(sha256_file(path));
+    result.files.push_back({path, stamp});
   }
   manifest.ptau = plan.ptau;
   manifest.created_at = rfc3339_utc_seconds(std::chrono::system_clock::now());
-  return manifest;
+  return result;
+}
+
+// The hashes were taken before `tar` read the files: one written in between (a key
+// generated or copied beside this run) would go into the archive under a hash that is
+// not its own.
+Result<void> require_unchanged(const std::vector<HashedFile>& files) {
+  for (const auto& [path, stamp] : files) {
+    const Result<FileStamp> now = stamp_of(path);
+    if (!now || !same_stamp(*now, stamp)) {
+      return fail(display_path(path) +
+                  " changed while the release was being packaged; package again once nothing writes to the artifacts");
+    }
+  }
+  return {};
 }
 
 // Two runs writing into one output directory would mix their manifests, archives and
@@ -100,7 +158,8 @@ Result<void> stage_manifest(const fs::path& staging_dir, const std::string& text
   for (const fs::path& directory : {staging_dir, staged_artifacts}) {
     QUARNEL_TRY(with_context(create_new_directory(directory), "failed to create " + display_path(directory)));
   }
-  return write_new_file(staged_artifacts / "manifest.json", text);
+  const fs::path staged_manifest = staged_artifacts / "manifest.json";
+  return with_context(write_new_file(staged_manifest, text), "failed to write " + display_path(staged_manifest));
 }
 
 Result<void> run_tar(const ReleasePlan& plan, const fs::path& archive_file, const fs::path& staging_dir) {
@@ -113,32 +172,88 @@ Result<void> run_tar(const ReleasePlan& plan, const fs::path& archive_file, cons
   return tar.run(true);
 }
 
-// `tar` writes into the staging directory and the archive takes its name only once
-// `tar` has succeeded, so a failed or killed `tar` never leaves a partial archive
-// under that name. A checksum file left from an earlier run would sit beside an
-// archive it no longer describes if `tar` failed, so it goes first.
-Result<void> archive_into_place(const ReleasePlan& plan, const fs::path& checksum_file, const fs::path& staging_dir) {
-  QUARNEL_TRY(with_context(remove_file_if_present(checksum_file), "failed to remove " + display_path(checksum_file)));
-  const fs::path unfinished_archive = staging_dir / plan.archive_name;
-  QUARNEL_TRY(run_tar(plan, unfinished_archive, staging_dir));
-  std::error_code rename_error;
-  fs::rename(unfinished_archive, plan.archive, rename_error);
-  if (rename_error) return fail_os("failed to write " + display_path(plan.archive), rename_error.value());
+// The files a release puts into the output directory.
+struct OutputFiles {
+  fs::path archive;
+  fs::path manifest;
+  fs::path checksum;
+};
+
+// A file of the output directory made in the staging directory under its final name,
+// with the permission bits of the regular file it is to replace (an operator may have
+// narrowed them), else 0o666 less the umask.
+Result<void> stage_output_file(const fs::path& staging_dir, const fs::path& output_file, std::string_view content) {
+  const fs::path staged = staging_dir / output_file.filename();
+  const std::string failure = "failed to write " + display_path(output_file);
+  QUARNEL_TRY(with_context(write_new_file(staged, content), failure));
+  struct stat replaced {};
+  if (::lstat(output_file.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode) &&
+      ::chmod(staged.c_str(), replaced.st_mode & 07777) != 0) {
+    return fail_os(failure, errno);
+  }
   return {};
 }
 
-// Writes manifest.json, then the archive from the staged manifest copy; the staging
-// directory goes afterwards, whatever the outcome.
-Result<void> write_archive(const ReleasePlan& plan, const fs::path& checksum_file, const std::string& manifest) {
-  const fs::path manifest_file = plan.output_dir / "manifest.json";
-  QUARNEL_TRY(
-      with_context(write_whole_file(manifest_file, manifest), "failed to write " + display_path(manifest_file)));
+// Makes the whole new release in the staging directory: the archive (`tar` writes it
+// there, so a failed or killed `tar` leaves nothing under the archive's name), the
+// manifest and the checksum file computed from that very archive. Returns the
+// archive's SHA-256.
+Result<std::string> stage_release(const ReleasePlan& plan, const fs::path& staging_dir, const HashedManifest& hashed,
+                                  const OutputFiles& output) {
+  const std::string text = manifest_text(hashed.manifest);
+  QUARNEL_TRY(stage_manifest(staging_dir, text));
+  const fs::path staged_archive = staging_dir / output.archive.filename();
+  QUARNEL_TRY(run_tar(plan, staged_archive, staging_dir));
+  QUARNEL_TRY(require_unchanged(hashed.files));
+  const std::string archive_sha256 = QUARNEL_TRY(sha256_file(staged_archive));
+  QUARNEL_TRY(stage_output_file(staging_dir, output.manifest, text));
+  QUARNEL_TRY(stage_output_file(staging_dir, output.checksum, archive_sha256 + "  " + plan.archive_name + "\n"));
+  return archive_sha256;
+}
+
+// Each rename replaces one file whole, a link at its path included, never followed.
+// The archive goes first and the checksum file, which vouches for it, last, so the
+// manifest and checksum never describe an archive that is not there yet.
+Result<void> move_into_place(const fs::path& staging_dir, const OutputFiles& output) {
+  const std::array<const fs::path*, 3> in_order{&output.archive, &output.manifest, &output.checksum};
+  // A directory in the way would stop a rename only after the archive had moved,
+  // leaving it beside the earlier manifest.
+  for (const fs::path* output_file : in_order) {
+    struct stat standing {};
+    if (::lstat(output_file->c_str(), &standing) == 0 && S_ISDIR(standing.st_mode)) {
+      return fail_os("failed to write " + display_path(*output_file), EISDIR);
+    }
+  }
+  for (const fs::path* output_file : in_order) {
+    const fs::path staged = staging_dir / output_file->filename();
+    if (::rename(staged.c_str(), output_file->c_str()) != 0) {
+      return fail_os("failed to write " + display_path(*output_file), errno);
+    }
+  }
+  return {};
+}
+
+// A failed run leaves the output directory as it found it: the staging directory goes
+// whatever the outcome, and an output directory this run made goes too if it is
+// still empty. Returns the archive's SHA-256.
+Result<std::string> publish_release(const ReleasePlan& plan, const HashedManifest& hashed) {
+  const bool output_existed = quarnel_common::path_exists(plan.output_dir);
+  // Held until the last rename is done.
+  const DirectoryLock output_lock = QUARNEL_TRY(claim_output_directory(plan.output_dir));
+  const OutputFiles output{.archive = plan.archive,
+                           .manifest = plan.output_dir / "manifest.json",
+                           .checksum = plan.output_dir / (plan.archive_name + ".sha256")};
   const fs::path staging_dir = plan.output_dir / ".package-staging";
-  QUARNEL_TRY(stage_manifest(staging_dir, manifest));
-  const Result<void> archived = archive_into_place(plan, checksum_file, staging_dir);
+  Result<std::string> archive_sha256 = stage_release(plan, staging_dir, hashed, output);
+  if (archive_sha256) {
+    if (Result<void> moved = move_into_place(staging_dir, output); !moved) {
+      archive_sha256 = std::unexpected(std::move(moved).error());
+    }
+  }
   std::error_code ignored;
   fs::remove_all(staging_dir, ignored);
-  return archived;
+  if (!archive_sha256 && !output_existed) fs::remove(plan.output_dir, ignored);
+  return archive_sha256;
 }
 
 }  // namespace
@@ -147,6 +262,7 @@ Result<fs::path> package_circuit(const quarnel_shared::ArtifactsLayout& layout, 
                                  const fs::path& output, std::optional<std::string> source_commit, bool allow_dirty,
                                  bool execute) {
   const ReleasePlan plan = QUARNEL_TRY(check_release(layout, version_file, output));
+  warn_if_key_predates_circuit(layout.proving / "main_final.zkey", layout.circuit_main_dir() / "main_c.r1cs");
 
   if (!execute) {
     log::info("dry run - circuit release was not packaged",
@@ -155,18 +271,10 @@ Result<fs::path> package_circuit(const quarnel_shared::ArtifactsLayout& layout, 
     return plan.archive;
   }
 
-  const CircuitManifest manifest =
-      QUARNEL_TRY(build_manifest(plan, layout.root, std::move(source_commit), allow_dirty));
+  const HashedManifest hashed = QUARNEL_TRY(build_manifest(plan, layout.root, std::move(source_commit), allow_dirty));
+  const std::string archive_sha256 = QUARNEL_TRY(publish_release(plan, hashed));
 
-  // Held until the checksum file, the last write, is done.
-  const DirectoryLock output_lock = QUARNEL_TRY(claim_output_directory(plan.output_dir));
-  const fs::path checksum_file = plan.output_dir / (plan.archive_name + ".sha256");
-  QUARNEL_TRY(write_archive(plan, checksum_file, manifest_text(manifest)));
-
-  const std::string archive_sha256 = QUARNEL_TRY(sha256_file(plan.archive));
-  QUARNEL_TRY(with_context(write_whole_file(checksum_file, archive_sha256 + "  " + plan.archive_name + "\n"),
-                           "failed to write " + display_path(checksum_file)));
-
+  const CircuitManifest& manifest = hashed.manifest;
   log::info("circuit release packaged",
             {log::display("version", manifest.circuit_version), log::display("source_commit", manifest.source_commit),
              log::display("vk_sha256", manifest.vk_sha256), log::path("archive", plan.archive),

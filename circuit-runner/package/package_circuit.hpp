@@ -11,7 +11,8 @@
 namespace quarnel_circuit_runner::package {
 
 // Packages the artifacts tree into circuit-v<version>.tar.gz with manifest.json and
-// its .sha256 file; returns the archive path (also in dry run).
+// its .sha256 file; returns the archive path (also in dry run). A failed run leaves
+// the output directory as it found it.
 quarnel_common::Result<std::filesystem::path> package_circuit(const quarnel_shared::ArtifactsLayout& layout,
                                                               const std::filesystem::path& version_file,
                                                               const std::filesystem::path& output,

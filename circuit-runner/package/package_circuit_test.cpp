@@ -336,22 +336,23 @@ TEST(PackageCircuit, GivenSourceCommitIsRecordedWithoutAskingGit) {
   }
 }
 
-TEST(PackageCircuit, FailingTarLeavesTheManifestButNoChecksumFile) {
-  ReleaseProject project;
-  // A checksum file from an earlier run must not outlive the archive it describes.
-  write_file(project.dist() / "circuit-v1.2.0.tar.gz.sha256", "0000  circuit-v1.2.0.tar.gz\n");
-  write_file(project.archive(), "earlier archive\n");
-  StandIns stand_ins;
-  stand_ins.add("tar", "printf 'partial' > \"$2\"\necho 'tar: disk full' >&2\nexit 2\n");
-  auto run = project.run({"package-circuit", "--source-commit", "c0ffee"}, {{"PATH", stand_ins.path_first()}});
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, error_report("command failed: \"tar\"\nstdout: \nstderr: tar: disk full\n"));
-  EXPECT_EQ(entries_of(project.dist()), (std::vector<std::string>{"circuit-v1.2.0.tar.gz", "manifest.json"}));
-  // What the failed `tar` wrote never takes the archive's name.
-  EXPECT_EQ(read_file(project.archive()), "earlier archive\n");
-  EXPECT_NE(read_file(project.dist() / "manifest.json").find("\"source_commit\": \"c0ffee\""), std::string::npos);
-  ASSERT_EQ(event_fields(run.out).size(), 1u);
-  EXPECT_TRUE(event_fields(run.out)[0].starts_with("prepared command program=\"tar\" ")) << run.out;
+// A compile after the ceremony leaves keys that most likely belong to another circuit.
+TEST(PackageCircuit, KeysOlderThanTheCompiledCircuitAreWarnedAbout) {
+  const std::vector<std::string> dry_run{"--dry-run", "package-circuit"};
+  const std::vector<std::string> real_run{"package-circuit", "--source-commit", "c0ffee"};
+  for (const auto& args : {dry_run, real_run}) {
+    ReleaseProject project;
+    const fs::path zkey = project.artifacts() / "proving/main_final.zkey";
+    const fs::path r1cs = project.artifacts() / "circuits/main/main_c.r1cs";
+    fs::last_write_time(zkey, fs::last_write_time(r1cs) - std::chrono::seconds(1));
+    auto run = project.run(args);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(level_and_fields(run.out).front(),
+              "WARN the proving key is older than the compiled circuit and may not belong to it; run "
+              "`quarnel-circuit-runner setup --force` to make keys for this circuit proving_key=" +
+                  zkey.string() + " constraints=" + r1cs.string())
+        << args.front();
+  }
 }
 
 TEST(PackageCircuit, RepackagingReplacesTheEarlierRelease) {

@@ -1,8 +1,11 @@
 // Whole-program tests of what `package-circuit` leaves behind when the artifacts or
-// the output directory hold symbolic links, and when two runs share one output
-// directory. Checksums and archive listings come from openssl and tar.
+// the output directory hold symbolic links, when a run fails, and when two runs share
+// one output directory. Checksums and archive listings come from openssl and tar.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -141,6 +144,142 @@ TEST(PackageOutput, ASecondRunIntoTheSameOutputDirectoryFailsAtOnce) {
             openssl_file_sha256_hex(project.archive()) + "  circuit-v1.2.0.tar.gz\n");
   EXPECT_NE(run.out.find(" archive_sha256=" + openssl_file_sha256_hex(project.archive())), std::string::npos)
       << run.out;
+}
+
+TEST(PackageOutput, ALinkAtAnOutputFileIsReplacedNeverWrittenThrough) {
+  for (const std::string name : {"manifest.json", "circuit-v1.2.0.tar.gz.sha256", "circuit-v1.2.0.tar.gz"}) {
+    SCOPED_TRACE(name);
+    ReleaseProject project;
+    const fs::path key = project.artifacts() / "verifying/verification_key.json";
+    const std::string key_bytes = read_file(key);
+    fs::create_directories(project.dist());
+    fs::create_symlink("../artifacts/verifying/verification_key.json", project.dist() / name);
+
+    auto run = project.run({"package-circuit", "--source-commit", "c0ffee"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(read_file(key), key_bytes);
+    EXPECT_EQ(fs::symlink_status(project.dist() / name).type(), fs::file_type::regular);
+    const std::string manifest = read_file(project.dist() / "manifest.json");
+    TempDir unpacked;
+    write_file(unpacked / "verification_key.json",
+               archive_member(project.archive(), "artifacts/verifying/verification_key.json"));
+    EXPECT_EQ(manifest_value(manifest, "vk_sha256"), openssl_file_sha256_hex(unpacked / "verification_key.json"));
+    EXPECT_EQ(manifest_value(manifest, "vk_sha256"), openssl_file_sha256_hex(key));
+    EXPECT_EQ(read_file(project.dist() / "circuit-v1.2.0.tar.gz.sha256"),
+              openssl_file_sha256_hex(project.archive()) + "  circuit-v1.2.0.tar.gz\n");
+  }
+}
+
+// As root, a directory without write permission stops nothing; the runner then goes
+// without capabilities.
+std::vector<std::string> unprivileged_runner() {
+  std::vector<std::string> argv;
+  if (::geteuid() == 0) argv = {"setpriv", "--bounding-set=-all", "--inh-caps=-all", "--"};
+  argv.push_back(runner_binary().string());
+  return argv;
+}
+
+TEST(PackageOutput, AFailedRunLeavesTheEarlierReleaseAsItWas) {
+  const fs::path real_tar = find_on_path("tar");
+  ASSERT_FALSE(real_tar.empty());
+  const std::string then_tar = "exec '" + real_tar.string() + "' \"$@\"\n";
+  struct Case {
+    std::string failure;
+    std::string tar;  // the stand-in's body, run in the project directory; empty: the real one
+    std::function<void(const ReleaseProject&)> prepare;
+    std::function<std::string(const ReleaseProject&)> error;
+  };
+  const auto nothing = [](const ReleaseProject&) {};
+  const auto changed = [](const std::string& file) {
+    return [file](const ReleaseProject& project) {
+      return error_report((project.artifacts() / file).string() +
+                          " changed while the release was being packaged; package again once nothing writes to the "
+                          "artifacts");
+    };
+  };
+  const Case cases[] = {
+      {"tar fails after writing part of the archive",
+       "printf 'partial' > \"$2\"\necho 'tar: disk full' >&2\nexit 1\n", nothing,
+       [](const ReleaseProject&) {
+         return error_report("command failed: \"tar\"\nstdout: \nstderr: tar: disk full\n");
+       }},
+      {"tar succeeds without writing the archive", "exit 0\n", nothing,
+       [](const ReleaseProject& project) {
+         return "Error: failed to open " + (project.dist() / ".package-staging/circuit-v1.2.0.tar.gz").string() +
+                "\n\nCaused by:\n    No such file or directory (os error 2)\n";
+       }},
+      {"the output directory is not writable", "",
+       [](const ReleaseProject& project) { fs::permissions(project.dist(), fs::perms(0555)); },
+       [](const ReleaseProject& project) {
+         return "Error: failed to create " + (project.dist() / ".package-staging").string() +
+                "\n\nCaused by:\n    Permission denied (os error 13)\n";
+       }},
+      {"a directory stands at manifest.json", "",
+       [](const ReleaseProject& project) {
+         fs::remove(project.dist() / "manifest.json");
+         write_file(project.dist() / "manifest.json/kept", "kept\n");
+       },
+       [](const ReleaseProject& project) {
+         return "Error: failed to write " + (project.dist() / "manifest.json").string() +
+                "\n\nCaused by:\n    Is a directory (os error 21)\n";
+       }},
+      {"the proving key grows while tar reads it",
+       "printf 'more\\n' >> artifacts/proving/main_final.zkey\n" + then_tar, nothing,
+       changed("proving/main_final.zkey")},
+      {"the constraint file is replaced while tar reads it",
+       "(cd artifacts/circuits/main && printf 'r1cs: constraintz\\n' > new && mv new main_c.r1cs)\n" + then_tar,
+       nothing, changed("circuits/main/main_c.r1cs")},
+  };
+  for (const auto& [failure, tar, prepare, error] : cases) {
+    SCOPED_TRACE(failure);
+    ReleaseProject project;
+    ASSERT_EQ(project.run({"package-circuit", "--source-commit", "first"}).exit_status, 0);
+    write_file(project.artifacts() / "verifying/verification_key.json", "{\"protocol\": \"groth16\", \"v\": 2}\n");
+    prepare(project);
+    const auto before = tree_of(project.dist());
+    StandIns stand_ins;
+    if (!tar.empty()) stand_ins.add("tar", tar);
+
+    std::vector<std::string> argv = unprivileged_runner();
+    argv.insert(argv.end(), {"package-circuit", "--source-commit", "second"});
+    auto run = run_program(argv, {.work_dir = project.root(),
+                                  .env = {{"NO_COLOR", "1"}, {"PATH", stand_ins.path_first()}}});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, error(project));
+    EXPECT_EQ(tree_of(project.dist()), before);
+  }
+}
+
+TEST(PackageOutput, AFailedRunTakesAwayTheOutputDirectoryItMade) {
+  for (const bool there_before : {false, true}) {
+    ReleaseProject project;
+    if (there_before) fs::create_directory(project.dist());
+    StandIns stand_ins;
+    stand_ins.add("tar", "exit 2\n");
+    auto run = project.run({"package-circuit", "--source-commit", "c0ffee"}, {{"PATH", stand_ins.path_first()}});
+    EXPECT_EQ(run.exit_status, 1);
+    ASSERT_EQ(fs::exists(project.dist()), there_before) << there_before;
+    if (there_before) {
+      EXPECT_EQ(entries_of(project.dist()), std::vector<std::string>{});
+    }
+  }
+}
+
+// The manifest and the checksum file keep the permissions of the files they replace;
+// new ones follow the file-creation mask.
+TEST(PackageOutput, OutputFilesKeepThePermissionsOfTheFilesTheyReplace) {
+  ReleaseProject project;
+  ASSERT_EQ(project.run({"package-circuit", "--source-commit", "first"}).exit_status, 0);
+  fs::permissions(project.dist() / "manifest.json", fs::perms(0604));
+  fs::remove(project.dist() / "circuit-v1.2.0.tar.gz.sha256");
+
+  const mode_t previous = ::umask(027);
+  auto run = project.run({"package-circuit", "--source-commit", "second"});
+  ::umask(previous);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(manifest_value(read_file(project.dist() / "manifest.json"), "source_commit"), "second");
+  EXPECT_EQ(fs::status(project.dist() / "manifest.json").permissions(), fs::perms(0604));
+  EXPECT_EQ(fs::status(project.dist() / "circuit-v1.2.0.tar.gz.sha256").permissions(), fs::perms(0640));
 }
 
 }  // namespace
