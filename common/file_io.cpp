@@ -85,6 +85,12 @@ Result<void> write_new_file(const fs::path& path, std::string_view content) {
   return file.close();
 }
 
+Result<void> sync_to_disk(const fs::path& path) {
+  FileDescriptor file = QUARNEL_TRY(FileDescriptor::open(path, O_RDONLY));
+  if (::fsync(file.get()) != 0) return fail_errno(errno);
+  return file.close();
+}
+
 Result<void> create_new_directory(const fs::path& path) {
   if (::mkdir(path.c_str(), 0777) != 0) return fail_errno(errno);
   return {};

@@ -28,6 +28,10 @@ Result<void> replace_file(const std::filesystem::path& path, std::string_view co
 // closed is an error too.
 Result<void> write_new_file(const std::filesystem::path& path, std::string_view content);
 
+// Has the file's data reach the disk, so that a rename that puts it in place after a
+// crash never shows an empty or partial file.
+Result<void> sync_to_disk(const std::filesystem::path& path);
+
 // Creates one directory (0o777 less the umask), failing when anything stands at the path.
 Result<void> create_new_directory(const std::filesystem::path& path);
 

@@ -204,6 +204,11 @@ Result<std::string> stage_release(const ReleasePlan& plan, const fs::path& stagi
   QUARNEL_TRY(stage_manifest(staging_dir, text));
   const fs::path staged_archive = staging_dir / output.archive.filename();
   QUARNEL_TRY(run_tar(plan, staged_archive, staging_dir));
+  struct stat archive_status {};
+  if (::stat(staged_archive.c_str(), &archive_status) != 0 || !S_ISREG(archive_status.st_mode) ||
+      archive_status.st_size == 0) {
+    return fail("tar did not write " + display_path(output.archive));
+  }
   QUARNEL_TRY(require_unchanged(hashed.files));
   const std::string archive_sha256 = QUARNEL_TRY(sha256_file(staged_archive));
   QUARNEL_TRY(stage_output_file(staging_dir, output.manifest, text));
@@ -223,6 +228,10 @@ Result<void> move_into_place(const fs::path& staging_dir, const OutputFiles& out
     if (::lstat(output_file->c_str(), &standing) == 0 && S_ISDIR(standing.st_mode)) {
       return fail_os("failed to write " + display_path(*output_file), EISDIR);
     }
+  }
+  for (const fs::path* output_file : in_order) {
+    QUARNEL_TRY(with_context(quarnel_common::sync_to_disk(staging_dir / output_file->filename()),
+                             "failed to write " + display_path(*output_file)));
   }
   for (const fs::path* output_file : in_order) {
     const fs::path staged = staging_dir / output_file->filename();

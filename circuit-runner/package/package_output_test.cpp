@@ -205,8 +205,7 @@ TEST(PackageOutput, AFailedRunLeavesTheEarlierReleaseAsItWas) {
        }},
       {"tar succeeds without writing the archive", "exit 0\n", nothing,
        [](const ReleaseProject& project) {
-         return "Error: failed to open " + (project.dist() / ".package-staging/circuit-v1.2.0.tar.gz").string() +
-                "\n\nCaused by:\n    No such file or directory (os error 2)\n";
+         return "Error: tar did not write " + (project.dist() / "circuit-v1.2.0.tar.gz").string() + "\n";
        }},
       {"the output directory is not writable", "",
        [](const ReleaseProject& project) { fs::permissions(project.dist(), fs::perms(0555)); },
