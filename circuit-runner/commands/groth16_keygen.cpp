@@ -7,12 +7,13 @@
 #include <cerrno>
 #include <initializer_list>
 #include <limits>
-#include <system_error>
 
 #include <fmt/format.h>
 
 #include "circuit-runner/commands/ceremony_files.hpp"
+#include "circuit-runner/commands/program_step.hpp"
 #include "circuit-runner/runner/command_spec.hpp"
+#include "circuit-runner/runner/node_heap.hpp"
 #include "common/environment.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
@@ -53,6 +54,12 @@ std::string contribution_entropy() {
   return quarnel_shared::lower_hex(bytes);
 }
 
+// snarkjs takes 1 to 255 bytes written as pairs of hex digits, without a "0x".
+bool is_beacon_hex(std::string_view text) {
+  return text.size() % 2 == 0 && text.size() <= 2 * 255 &&
+         text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
 Result<std::string> beacon_text() {
   const std::string_view value =
       quarnel_common::unicode_environment_variable("QUARNEL_ZKEY_BEACON").value_or(default_beacon);
@@ -60,48 +67,52 @@ Result<std::string> beacon_text() {
   if (trimmed.empty()) {
     return quarnel_common::fail("QUARNEL_ZKEY_BEACON cannot be empty (or set a non-empty default beacon)");
   }
+  if (!is_beacon_hex(trimmed)) {
+    return quarnel_common::fail(
+        "QUARNEL_ZKEY_BEACON must be hexadecimal digits, an even number of them, at most 510, got " +
+        quarnel_common::debug_text(value));
+  }
   return std::string(trimmed);
 }
 
+// snarkjs iterates the beacon 2^rounds times and accepts 10 to 63.
 Result<std::uint32_t> beacon_rounds() {
   const auto value = quarnel_common::unicode_environment_variable("QUARNEL_ZKEY_BEACON_ROUNDS");
   if (!value) return default_beacon_rounds;
-  return parse_u32("QUARNEL_ZKEY_BEACON_ROUNDS", *value);
+  const std::uint32_t rounds = QUARNEL_TRY(parse_u32("QUARNEL_ZKEY_BEACON_ROUNDS", *value));
+  if (rounds < 10 || rounds > 63) {
+    return quarnel_common::fail(fmt::format("QUARNEL_ZKEY_BEACON_ROUNDS must be between 10 and 63, got {}", rounds));
+  }
+  return rounds;
 }
 
 // A key that stayed would pass for the output of the run that failed to replace it,
 // so one that cannot be removed ends the run.
-Result<void> remove_stale_key(const fs::path& key) {
-  return quarnel_common::remove_stale_file(key, "failed to remove stale key: ");
-}
+constexpr const char* stale_key_message = "failed to remove stale key: ";
 
-// No step's output is ever empty; snarkjs leaves an empty file when it gives up after
-// opening its output (a circuit too big for the powers of tau, for one).
-bool holds_output(const fs::path& output) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(output, error);
-  return !error && size > 0;
-}
+Result<void> remove_stale_key(const fs::path& key) { return quarnel_common::remove_stale_file(key, stale_key_message); }
 
-// Runs one snarkjs step. Its output goes first, so that finding it afterwards shows
-// that this step wrote it: snarkjs reports some failures (a beacon iteration count
-// outside 10 to 63, for one) only in its log and still exits 0.
-Result<void> run_step(const CommandSpec& step, const fs::path& output, bool execute) {
-  if (execute) QUARNEL_TRY(remove_stale_key(output));
-  QUARNEL_TRY(step.run(execute));
-  if (execute && !holds_output(output)) {
-    // An empty verification key left here would let the next setup skip.
-    ::unlink(output.c_str());
-    return quarnel_common::fail(fmt::format("snarkjs {} {} did not write {}", step.args.at(0), step.args.at(1),
-                                            quarnel_common::display_path(output)));
-  }
-  return {};
+// Runs one snarkjs step as the maker of `output`. snarkjs reports some failures only
+// in its log and still exits 0, and one cut off mid-write leaves a partial key; either
+// way the output must not stay to pass for this step's work.
+Result<void> run_snarkjs_step(const CommandSpec& step, const fs::path& output, bool execute) {
+  const StepOutput outputs[] = {{.path = output, .stale_removal_message = stale_key_message}};
+  return run_step(step, fmt::format("snarkjs {} {}", step.args.at(0), step.args.at(1)), outputs, execute);
 }
 
 }  // namespace
 
+Result<CeremonySettings> read_ceremony_settings() {
+  CeremonySettings settings;
+  settings.beacon = QUARNEL_TRY(beacon_text());
+  settings.beacon_rounds = QUARNEL_TRY(beacon_rounds());
+  QUARNEL_TRY(runner::node_heap_megabytes());
+  return settings;
+}
+
 Result<SetupKeys> run_groth16_keygen(const quarnel_shared::ArtifactsLayout& layout, const fs::path& ptau,
-                                     const std::optional<std::string>& contributor, bool force, bool execute) {
+                                     const std::optional<std::string>& contributor, const CeremonySettings& settings,
+                                     bool force, bool execute) {
   const CeremonyFiles files = ceremony_files(layout);
   const fs::path work_dir = files.circuit_dir.parent_path();
 
@@ -120,26 +131,22 @@ Result<SetupKeys> run_groth16_keygen(const quarnel_shared::ArtifactsLayout& layo
 
   CommandSpec setup_step("snarkjs", work_dir);
   setup_step.arg("groth16").arg("setup").arg_path(files.constraints).arg_path(ptau).arg_path(files.initial_key);
-  QUARNEL_TRY(run_step(setup_step, files.initial_key, execute));
+  QUARNEL_TRY(run_snarkjs_step(setup_step, files.initial_key, execute));
 
   CommandSpec contribution("snarkjs", work_dir);
   contribution.arg("zkey").arg("contribute").arg_path(files.initial_key).arg_path(files.contributed_key).arg("-v");
   if (contributor) contribution.arg("--name=" + *contributor);
   contribution.arg("-e=" + contribution_entropy());
-  QUARNEL_TRY(run_step(contribution, files.contributed_key, execute));
-
-  // Read only now, so that a bad value is reported after the two steps above.
-  const std::string beacon = QUARNEL_TRY(beacon_text());
-  const std::uint32_t rounds = QUARNEL_TRY(beacon_rounds());
+  QUARNEL_TRY(run_snarkjs_step(contribution, files.contributed_key, execute));
 
   CommandSpec beacon_step("snarkjs", work_dir);
   beacon_step.arg("zkey")
       .arg("beacon")
       .arg_path(files.contributed_key)
       .arg_path(files.final_key)
-      .arg(beacon)
-      .arg(std::to_string(rounds));
-  QUARNEL_TRY(run_step(beacon_step, files.final_key, execute));
+      .arg(settings.beacon)
+      .arg(std::to_string(settings.beacon_rounds));
+  QUARNEL_TRY(run_snarkjs_step(beacon_step, files.final_key, execute));
 
   CommandSpec export_step("snarkjs", work_dir);
   export_step.arg("zkey")
@@ -147,10 +154,11 @@ Result<SetupKeys> run_groth16_keygen(const quarnel_shared::ArtifactsLayout& layo
       .arg("verificationkey")
       .arg_path(files.final_key)
       .arg_path(files.verification_key);
-  QUARNEL_TRY(run_step(export_step, files.verification_key, execute));
+  QUARNEL_TRY(run_snarkjs_step(export_step, files.verification_key, execute));
 
-  // The initial key carries no contribution; only the contributed and final keys are kept.
-  if (execute && quarnel_common::path_exists(files.initial_key)) ::unlink(files.initial_key.c_str());
+  // The initial key carries no contribution; only the contributed and final keys are
+  // kept. One that stays is harmless: every ceremony replaces it in its first step.
+  if (execute) ::unlink(files.initial_key.c_str());
   return SetupKeys{.proving_key = files.final_key, .verification_key = files.verification_key};
 }
 

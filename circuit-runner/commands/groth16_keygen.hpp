@@ -12,16 +12,32 @@
 
 namespace quarnel_circuit_runner::commands {
 
+// The ceremony's final contribution, a public beacon: its value as hex digits and
+// the number of its iterations as a power of two.
+struct CeremonySettings {
+  std::string beacon;
+  std::uint32_t beacon_rounds = 0;
+};
+
+// QUARNEL_ZKEY_BEACON (trimmed; a built-in value when unset) and
+// QUARNEL_ZKEY_BEACON_ROUNDS (10 when unset), checked as snarkjs would judge them
+// (1 to 255 bytes of hex, 10 to 63 rounds), and QUARNEL_NODE_HEAP_MB. snarkjs
+// rejects a bad beacon only in its log, after the setup and the contribution, so a
+// run reads them before it removes or starts anything. A variable whose value is
+// not valid UTF-8 counts as unset.
+quarnel_common::Result<CeremonySettings> read_ceremony_settings();
+
 // A one-contributor Groth16 key ceremony with snarkjs: setup, one contribution with
 // fresh entropy, a final beacon, export of the verification key. Returns
 // proving/main_final.zkey and verifying/verification_key.json. The caller has
-// already looked snarkjs up and resolved `ptau`. When executing, it starts by removing
-// the results of an earlier ceremony (with `force` every earlier key), and each step
-// must leave its output file behind.
+// already looked snarkjs up, resolved `ptau` and read `settings`. When executing, it
+// starts by removing the results of an earlier ceremony (with `force` every earlier
+// key); each step must leave its output file behind, and one that fails or is cut
+// off takes its output with it.
 quarnel_common::Result<SetupKeys> run_groth16_keygen(const quarnel_shared::ArtifactsLayout& layout,
                                                      const std::filesystem::path& ptau,
-                                                     const std::optional<std::string>& contributor, bool force,
-                                                     bool execute);
+                                                     const std::optional<std::string>& contributor,
+                                                     const CeremonySettings& settings, bool force, bool execute);
 
 // Removes the final proving key and the verification key of an earlier ceremony.
 // Every ceremony writes the verification key last, so from here on its presence

@@ -177,7 +177,9 @@ TEST(Groth16Keygen, ContributorNamesTheContributionOnlyWhenGiven) {
   }
 }
 
-TEST(Groth16Keygen, BeaconAndRoundsAreReadAfterTheFirstTwoSteps) {
+// snarkjs judges the beacon only in its third step, and a bad one still exits 0;
+// the settings are checked before the first step is announced.
+TEST(Groth16Keygen, SettingsAreCheckedBeforeAnyStep) {
   struct Case {
     std::string name;
     Environment env;
@@ -185,44 +187,61 @@ TEST(Groth16Keygen, BeaconAndRoundsAreReadAfterTheFirstTwoSteps) {
     std::string rounds;
     std::string error;   // otherwise
   };
+  const std::string longest_beacon(510, 'a');
   const std::string rounds_error = "QUARNEL_ZKEY_BEACON_ROUNDS cannot be parsed as u32: ";
+  const std::string rounds_range = "QUARNEL_ZKEY_BEACON_ROUNDS must be between 10 and 63, got ";
   const std::string beacon_error = "QUARNEL_ZKEY_BEACON cannot be empty (or set a non-empty default beacon)";
+  const std::string hex_error =
+      "QUARNEL_ZKEY_BEACON must be hexadecimal digits, an even number of them, at most 510, got ";
   const std::vector<Case> cases{
       {"both unset", {}, built_in_beacon, "10", ""},
       {"beacon not valid UTF-8", {{"QUARNEL_ZKEY_BEACON", "ab\xff"}}, built_in_beacon, "10", ""},
       {"beacon with spaces around", {{"QUARNEL_ZKEY_BEACON", " \t0123abcd \n"}}, "0123abcd", "10", ""},
-      {"beacon with inner space", {{"QUARNEL_ZKEY_BEACON", "ab cd"}}, "ab cd", "10", ""},
+      {"beacon in capitals", {{"QUARNEL_ZKEY_BEACON", "09AF"}}, "09AF", "10", ""},
+      {"beacon of one byte", {{"QUARNEL_ZKEY_BEACON", "00"}}, "00", "10", ""},
+      {"beacon of 255 bytes", {{"QUARNEL_ZKEY_BEACON", longest_beacon}}, longest_beacon, "10", ""},
+      {"beacon of 256 bytes", {{"QUARNEL_ZKEY_BEACON", longest_beacon + "aa"}}, "", "",
+       hex_error + "\"" + longest_beacon + "aa\""},
+      {"beacon with inner space", {{"QUARNEL_ZKEY_BEACON", "ab cd"}}, "", "", hex_error + "\"ab cd\""},
+      {"beacon of an odd length", {{"QUARNEL_ZKEY_BEACON", " abc\n"}}, "", "", hex_error + "\" abc\\n\""},
+      {"beacon with 0x", {{"QUARNEL_ZKEY_BEACON", "0x0123"}}, "", "", hex_error + "\"0x0123\""},
+      {"beacon not hex", {{"QUARNEL_ZKEY_BEACON", "xyz0"}}, "", "", hex_error + "\"xyz0\""},
       {"beacon of white space only", {{"QUARNEL_ZKEY_BEACON", " \t\n\u3000"}}, "", "", beacon_error},
       {"beacon empty", {{"QUARNEL_ZKEY_BEACON", ""}}, "", "", beacon_error},
-      {"rounds 0", {{"QUARNEL_ZKEY_BEACON_ROUNDS", "0"}}, built_in_beacon, "0", ""},
-      {"rounds +5", {{"QUARNEL_ZKEY_BEACON_ROUNDS", "+5"}}, built_in_beacon, "5", ""},
-      {"rounds +007", {{"QUARNEL_ZKEY_BEACON_ROUNDS", "+007"}}, built_in_beacon, "7", ""},
-      {"rounds at the maximum", {{"QUARNEL_ZKEY_BEACON_ROUNDS", "4294967295"}}, built_in_beacon, "4294967295", ""},
+      {"rounds +010", {{"QUARNEL_ZKEY_BEACON_ROUNDS", "+010"}}, built_in_beacon, "10", ""},
+      {"rounds 63", {{"QUARNEL_ZKEY_BEACON_ROUNDS", "63"}}, built_in_beacon, "63", ""},
       {"rounds not valid UTF-8", {{"QUARNEL_ZKEY_BEACON_ROUNDS", "\xff"}}, built_in_beacon, "10", ""},
-      {"rounds with a space before", {{"QUARNEL_ZKEY_BEACON_ROUNDS", " 5"}}, "", "",
+      {"rounds 0", {{"QUARNEL_ZKEY_BEACON_ROUNDS", "0"}}, "", "", rounds_range + "0"},
+      {"rounds 9", {{"QUARNEL_ZKEY_BEACON_ROUNDS", "+009"}}, "", "", rounds_range + "9"},
+      {"rounds 64", {{"QUARNEL_ZKEY_BEACON_ROUNDS", "64"}}, "", "", rounds_range + "64"},
+      {"rounds at the maximum", {{"QUARNEL_ZKEY_BEACON_ROUNDS", "4294967295"}}, "", "", rounds_range + "4294967295"},
+      {"rounds with a space before", {{"QUARNEL_ZKEY_BEACON_ROUNDS", " 15"}}, "", "",
        rounds_error + "invalid digit found in string"},
       {"rounds empty", {{"QUARNEL_ZKEY_BEACON_ROUNDS", ""}}, "", "", rounds_error + "cannot parse integer from empty string"},
       {"rounds above the maximum", {{"QUARNEL_ZKEY_BEACON_ROUNDS", "4294967296"}}, "", "",
        rounds_error + "number too large to fit in target type"},
       {"rounds negative", {{"QUARNEL_ZKEY_BEACON_ROUNDS", "-1"}}, "", "", rounds_error + "invalid digit found in string"},
+      {"heap of two words", {{"QUARNEL_NODE_HEAP_MB", "8 192"}}, "", "",
+       "QUARNEL_NODE_HEAP_MB must be a positive whole number of megabytes, got \"8 192\""},
       {"empty beacon reported before bad rounds",
        {{"QUARNEL_ZKEY_BEACON", " "}, {"QUARNEL_ZKEY_BEACON_ROUNDS", "x"}}, "", "", beacon_error},
+      {"bad rounds reported before a bad heap",
+       {{"QUARNEL_ZKEY_BEACON_ROUNDS", "5"}, {"QUARNEL_NODE_HEAP_MB", "0"}}, "", "", rounds_range + "5"},
   };
   KeygenProject keygen;
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
-    const auto run = keygen.dry_run({}, test.env);
+    Environment env = test.env;
+    env.try_emplace("QUARNEL_NODE_HEAP_MB", std::nullopt);
+    const auto run = keygen.dry_run({}, env);
     const auto events = event_fields(run.out);
-    ASSERT_GE(events.size(), 2u) << run.out << run.err;
-    EXPECT_EQ(events[0], keygen.setup_event(false));
-    EXPECT_EQ(events[1].rfind(keygen.contribution_event_start(""), 0), 0u) << events[1];
     if (test.error.empty()) {
       ASSERT_EQ(run.exit_status, 0) << run.err;
       ASSERT_EQ(events.size(), 5u) << run.out;
       EXPECT_EQ(events[2], keygen.beacon_event(test.beacon, test.rounds));
     } else {
       EXPECT_EQ(run.exit_status, 1);
-      EXPECT_EQ(events.size(), 2u) << run.out;
+      EXPECT_EQ(run.out, "");
       EXPECT_EQ(run.err, "Error: " + test.error + "\n");
     }
   }
@@ -301,13 +320,14 @@ TEST(Groth16Keygen, ChecksItsInputsBeforeTouchingTheTree) {
   const fs::path ptau = dir / "p.ptau";
   const fs::path constraints = layout.circuit_main_dir() / "main_c.r1cs";
   using quarnel_circuit_runner::commands::run_groth16_keygen;
+  const quarnel_circuit_runner::commands::CeremonySettings settings{.beacon = "00", .beacon_rounds = 10};
 
-  auto both_missing = run_groth16_keygen(layout, ptau, std::nullopt, true, true);
+  auto both_missing = run_groth16_keygen(layout, ptau, std::nullopt, settings, true, true);
   ASSERT_FALSE(both_missing.has_value());
   EXPECT_EQ(both_missing.error().message(), "missing required file: " + ptau.string());
 
   quarnel_testing::write_file(ptau, "");
-  auto constraints_missing = run_groth16_keygen(layout, ptau, std::nullopt, true, true);
+  auto constraints_missing = run_groth16_keygen(layout, ptau, std::nullopt, settings, true, true);
   ASSERT_FALSE(constraints_missing.has_value());
   EXPECT_EQ(constraints_missing.error().message(), "missing required file: " + constraints.string());
   EXPECT_FALSE(fs::exists(layout.root));

@@ -8,6 +8,8 @@
 #include "circuit-runner/commands/ceremony_files.hpp"
 #include "circuit-runner/commands/compile.hpp"
 #include "circuit-runner/commands/groth16_keygen.hpp"
+#include "circuit-runner/commands/program_step.hpp"
+#include "circuit-runner/key_age.hpp"
 #include "circuit-runner/runner/command_spec.hpp"
 #include "common/log.hpp"
 #include "common/paths.hpp"
@@ -35,13 +37,7 @@ Result<void> download_default_ptau(const fs::path& default_file) {
   QUARNEL_TRY(quarnel_common::ensure_directory(default_file.parent_path()));
   fs::path partial = default_file;
   partial += ".part";
-  if (auto downloaded = download_from_url(ptau_download_url, partial, true); !downloaded) {
-    ::unlink(partial.c_str());
-    return downloaded;
-  }
-  if (!quarnel_common::path_exists(partial)) {
-    return quarnel_common::fail(quarnel_common::missing_file_message(default_file));
-  }
+  QUARNEL_TRY(download_from_url(ptau_download_url, partial, true));
   std::error_code error;
   fs::rename(partial, default_file, error);
   if (error) {
@@ -69,77 +65,90 @@ std::optional<SetupKeys> completed_setup(const CeremonyFiles& files) {
 
 // Clears the keys and the compiled circuit of an earlier setup, ignoring failures: the
 // final proving key and the verification key are removed once more before the
-// compile, where a failure ends the run.
+// compile, where a failure ends the run. A link goes itself, never what it points to.
 void clear_previous_setup(const CeremonyFiles& files) {
   for (const fs::path* key : {&files.initial_key, &files.contributed_key, &files.final_key, &files.verification_key}) {
-    if (quarnel_common::path_exists(*key)) ::unlink(key->c_str());
+    ::unlink(key->c_str());
   }
-  if (quarnel_common::path_exists(files.circuit_dir)) {
-    std::error_code ignored;
-    fs::remove_all(files.circuit_dir, ignored);
-  }
+  std::error_code ignored;
+  fs::remove_all(files.circuit_dir, ignored);
 }
 
 }  // namespace
 
-Result<fs::path> resolve_ptau_path(const fs::path& setup_dir, const std::optional<fs::path>& ptau, bool execute,
-                                   bool allow_download) {
+Result<PtauSource> locate_ptau(const fs::path& setup_dir, const std::optional<fs::path>& ptau, bool execute,
+                               bool allow_download) {
   if (ptau) {
     QUARNEL_TRY(quarnel_common::require_file(*ptau));
-    return *ptau;
+    return PtauSource{.file = *ptau, .download = false};
   }
   const fs::path default_file = setup_dir / default_ptau_name;
-  if (quarnel_common::path_exists(default_file)) return default_file;
+  if (quarnel_common::path_exists(default_file)) return PtauSource{.file = default_file, .download = false};
   if (!allow_download) {
     return quarnel_common::fail("missing default PTAU " + quarnel_common::display_path(default_file) +
                                 "; run setup first or provide --ptau");
   }
-  if (execute) QUARNEL_TRY(download_default_ptau(default_file));
-  QUARNEL_TRY(quarnel_common::require_file(default_file));
-  return default_file;
+  if (!execute) return quarnel_common::fail(quarnel_common::missing_file_message(default_file));
+  QUARNEL_TRY(ensure_binary("curl"));
+  return PtauSource{.file = default_file, .download = true};
 }
 
 Result<void> download_from_url(std::string_view url, const fs::path& destination, bool execute) {
   log::info("ready to download file",
             {log::text("download_url", url), log::path("dest", destination), log::flag("execute", execute)});
-  return CommandSpec("curl", ".").arg("-fL").arg(std::string(url)).arg("-o").arg_path(destination).run(execute);
+  CommandSpec curl("curl", ".");
+  curl.arg("-fL").arg(std::string(url)).arg("-o").arg_path(destination);
+  const StepOutput outputs[] = {{.path = destination, .stale_removal_message = "failed to remove stale download: "}};
+  return run_step(curl, "curl", outputs, execute);
 }
 
 Result<SetupKeys> setup(const quarnel_shared::CircuitWorkspace& workspace,
                         const quarnel_shared::ArtifactsLayout& layout, const std::optional<fs::path>& ptau,
                         const std::optional<std::string>& contributor, bool force, bool execute) {
   QUARNEL_TRY(ensure_binary("snarkjs"));
-  if (execute) QUARNEL_TRY(layout.ensure());
-  const fs::path ptau_file = QUARNEL_TRY(resolve_ptau_path(layout.setup, ptau, execute, true));
-
   const CeremonyFiles files = ceremony_files(layout);
-  if (force) {
-    if (execute) clear_previous_setup(files);
-  } else if (const auto completed = completed_setup(files)) {
-    log::info("", {log::text("setup_status", "skipped"), log::path("proving_key", completed->proving_key),
-                   log::path("verification_key", completed->verification_key),
-                   log::path("circuit_dir", files.circuit_dir), log::text("reason", "artifacts already exist")});
-    return *completed;
+  // A complete ceremony needs nothing else, not even its powers-of-tau file.
+  if (!force) {
+    if (const auto completed = completed_setup(files)) {
+      log::info("", {log::text("setup_status", "skipped"), log::path("proving_key", completed->proving_key),
+                     log::path("verification_key", completed->verification_key),
+                     log::path("circuit_dir", files.circuit_dir), log::text("reason", "artifacts already exist")});
+      warn_if_key_predates_circuit(completed->proving_key, files.constraints);
+      return *completed;
+    }
   }
-  // The compile may replace the circuit, and if it or the ceremony then fails, the
-  // earlier keys must not make the next setup skip as though they belonged to it.
-  if (execute) QUARNEL_TRY(remove_earlier_ceremony_results(files));
+
+  // Whatever would end the run halfway is found before anything is removed or
+  // started: the final key of an earlier ceremony cannot be made again.
+  QUARNEL_TRY(check_compile_prerequisites(workspace));
+  const PtauSource ptau_source = QUARNEL_TRY(locate_ptau(layout.setup, ptau, execute, true));
+  const CeremonySettings settings = QUARNEL_TRY(read_ceremony_settings());
+
+  if (execute) {
+    QUARNEL_TRY(layout.ensure());
+    if (ptau_source.download) QUARNEL_TRY(download_default_ptau(ptau_source.file));
+    if (force) clear_previous_setup(files);
+    // The compile may replace the circuit, and if it or the ceremony then fails, the
+    // earlier keys must not make the next setup skip as though they belonged to it.
+    QUARNEL_TRY(remove_earlier_ceremony_results(files));
+  }
 
   const fs::path compiled = QUARNEL_TRY(compile_main(workspace, files.circuit_dir, execute));
   if (execute) QUARNEL_TRY(quarnel_common::require_file(compiled / "main_c.r1cs"));
-  return run_groth16_keygen(layout, ptau_file, contributor, force, execute);
+  return run_groth16_keygen(layout, ptau_source.file, contributor, settings, force, execute);
 }
 
 Result<SetupKeys> generate_keys(const quarnel_shared::ArtifactsLayout& layout, const std::optional<fs::path>& ptau,
                                 const std::optional<std::string>& contributor, bool execute) {
   QUARNEL_TRY(ensure_binary("snarkjs"));
-  const fs::path ptau_file = QUARNEL_TRY(resolve_ptau_path(layout.setup, ptau, execute, false));
+  const PtauSource ptau_source = QUARNEL_TRY(locate_ptau(layout.setup, ptau, execute, false));
   if (execute && !quarnel_common::path_exists(ceremony_files(layout).constraints)) {
     return quarnel_common::fail(
         "compiled circuit missing (main_c.r1cs not found); run `quarnel-circuit-runner compile` before "
         "generate-key");
   }
-  return run_groth16_keygen(layout, ptau_file, contributor, true, execute);
+  const CeremonySettings settings = QUARNEL_TRY(read_ceremony_settings());
+  return run_groth16_keygen(layout, ptau_source.file, contributor, settings, true, execute);
 }
 
 }  // namespace quarnel_circuit_runner::commands

@@ -12,7 +12,10 @@
 namespace quarnel_circuit_runner::commands {
 
 // The full key setup: artifacts tree, powers-of-tau file (downloaded when missing),
-// compile, key ceremony; finished keys are left alone unless `force`.
+// compile, key ceremony; finished keys are left alone unless `force`, and then no
+// powers-of-tau file is needed. Everything that can be known to fail (the programs,
+// main.circom, the powers-of-tau file, the ceremony's settings) is checked before
+// anything is removed or started.
 quarnel_common::Result<SetupKeys> setup(const quarnel_shared::CircuitWorkspace& workspace,
                                         const quarnel_shared::ArtifactsLayout& layout,
                                         const std::optional<std::filesystem::path>& ptau,
@@ -23,14 +26,23 @@ quarnel_common::Result<SetupKeys> generate_keys(const quarnel_shared::ArtifactsL
                                                 const std::optional<std::filesystem::path>& ptau,
                                                 const std::optional<std::string>& contributor, bool execute);
 
-// The powers-of-tau file to use: `ptau` when given, else ppot_0080_21.ptau in
-// `setup_dir`, downloaded first when it is missing, `allow_download` holds and
-// `execute` is true.
-quarnel_common::Result<std::filesystem::path> resolve_ptau_path(const std::filesystem::path& setup_dir,
-                                                                const std::optional<std::filesystem::path>& ptau,
-                                                                bool execute, bool allow_download);
+// Where a run takes its powers-of-tau file from, and whether it downloads it first.
+struct PtauSource {
+  std::filesystem::path file;
+  bool download = false;
+};
 
-// Fetches `url` into `destination` with curl.
+// The powers-of-tau file to use: `ptau` when given (it must exist), else
+// ppot_0080_21.ptau in `setup_dir`. A missing default is to be downloaded when
+// `allow_download` holds and `execute` is true, which needs curl on PATH; otherwise
+// it is an error. Nothing is downloaded here.
+quarnel_common::Result<PtauSource> locate_ptau(const std::filesystem::path& setup_dir,
+                                               const std::optional<std::filesystem::path>& ptau, bool execute,
+                                               bool allow_download);
+
+// Fetches `url` into `destination` with curl, as the one maker of `destination`: what
+// stands there goes first, and a transfer that fails, is cut off or leaves the file
+// missing or empty leaves nothing there.
 quarnel_common::Result<void> download_from_url(std::string_view url, const std::filesystem::path& destination,
                                                bool execute);
 

@@ -120,11 +120,11 @@ TEST(SetupPipeline, CeremonyOnTheTinyCircuitThenSkipForceAndRegenerate) {
   verified_by_snarkjs(project, ptau);
 }
 
-// snarkjs's zkey beacon with an iteration count outside 10 to 63 logs "Invalid
-// numIterationsExp", writes nothing and exits 0. Over the keys of an earlier
-// ceremony for another circuit, setup must fail rather than export the earlier
-// final key, and the next setup must not skip over the new circuit.
-TEST(SetupPipeline, BeaconThatWritesNothingOverAnEarlierCeremonyFails) {
+// snarkjs's groth16 setup with a powers-of-tau file too small for the circuit logs
+// "circuit too big", leaves its key empty and exits 0. Over the keys of an earlier
+// ceremony for another circuit, setup must fail rather than go on with them, and the
+// next setup must not skip over the new circuit.
+TEST(SetupPipeline, StepThatWritesNothingOverAnEarlierCeremonyFails) {
   TinyProject project;
   quarnel_testing::install_keyed_circuit(project);
   const fs::path circuit = project.templates() / "main.circom";
@@ -135,20 +135,21 @@ TEST(SetupPipeline, BeaconThatWritesNothingOverAnEarlierCeremonyFails) {
   quarnel_testing::write_file(circuit, source.replace(at, output_line.size(), "out <== ab * c + dd + d;"));
   fs::remove_all(project.compiled_circuit());
 
-  const fs::path ptau = quarnel_testing::small_powers_of_tau();
+  const fs::path too_small = quarnel_testing::powers_of_tau(2);
   const quarnel_testing::ProgramOptions options{
       .env = {{"QUARNEL_NODE_HEAP_MB", quarnel_testing::test_node_heap_mb},
               {"QUARNEL_ZKEY_BEACON", std::nullopt},
-              {"QUARNEL_ZKEY_BEACON_ROUNDS", "5"}}};
-  const fs::path final_key = project.artifacts() / "proving" / "main_final.zkey";
-  const auto run = project.run({"setup", "--ptau", ptau.string()}, options);
+              {"QUARNEL_ZKEY_BEACON_ROUNDS", std::nullopt}}};
+  const fs::path proving = project.artifacts() / "proving";
+  const auto run = project.run({"setup", "--ptau", too_small.string()}, options);
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "Error: snarkjs zkey beacon did not write " + final_key.string() + "\n");
-  EXPECT_NE(run.out.find("Invalid numIterationsExp"), std::string::npos) << run.out;
-  EXPECT_FALSE(fs::exists(final_key));
+  EXPECT_EQ(run.err, "Error: snarkjs groth16 setup did not write " + (proving / "main_0000.zkey").string() + "\n");
+  EXPECT_NE(run.out.find("circuit too big for this power of tau ceremony"), std::string::npos) << run.out;
+  EXPECT_FALSE(fs::exists(proving / "main_0000.zkey"));
+  EXPECT_FALSE(fs::exists(proving / "main_final.zkey"));
   EXPECT_FALSE(fs::exists(project.artifacts() / "verifying" / "verification_key.json"));
 
-  const auto next = project.run({"--dry-run", "setup", "--ptau", ptau.string()}, options);
+  const auto next = project.run({"--dry-run", "setup", "--ptau", too_small.string()}, options);
   ASSERT_EQ(next.exit_status, 0) << next.out << next.err;
   EXPECT_EQ(announced_programs(event_fields(next.out)),
             (std::vector<std::string>{"circom (not run)", "make (not run)", "snarkjs (not run)", "snarkjs (not run)",

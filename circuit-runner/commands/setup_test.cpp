@@ -4,8 +4,10 @@
 // ceremony runs in setup_pipeline_test.cpp.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,11 +15,13 @@
 
 #include "testing/pipeline.hpp"
 #include "testing/program.hpp"
+#include "testing/search_path.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using quarnel_testing::event_fields;
+using quarnel_testing::level_and_fields;
 using quarnel_testing::ProgramRun;
 using quarnel_testing::read_file;
 using quarnel_testing::TempDir;
@@ -78,19 +82,44 @@ struct SetupProject {
     options.env.try_emplace("SNARKJS_WRITES_NOTHING", std::nullopt);
     options.env.try_emplace("SNARKJS_LEAVES_EMPTY", std::nullopt);
     options.env.try_emplace("SNARKJS_KILLED_IN", std::nullopt);
+    options.env.try_emplace("SNARKJS_FAILS_IN", std::nullopt);
+    options.env.try_emplace("SNARKJS_FAILURE", std::nullopt);
+    for (const char* setting : {"QUARNEL_ZKEY_BEACON", "QUARNEL_ZKEY_BEACON_ROUNDS", "QUARNEL_NODE_HEAP_MB"}) {
+      options.env.try_emplace(setting, std::nullopt);
+    }
     return project.run(args, std::move(options));
+  }
+
+  // A PATH of the stand-ins and `which` alone, without `missing`.
+  std::string search_path_without(const std::string& missing) const {
+    const fs::path directory = stand_ins / ("bin-without-" + missing);
+    quarnel_testing::directory_with_only(directory, {"which"});
+    for (const auto& entry : fs::directory_iterator(stand_ins / "bin")) {
+      if (entry.path().filename() != missing) fs::create_symlink(entry.path(), directory / entry.path().filename());
+    }
+    return directory.string();
+  }
+
+  // Every file below the artifacts root with its content.
+  std::map<std::string, std::string> artifact_files() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(artifacts)) {
+      if (entry.is_regular_file()) files[fs::relative(entry.path(), artifacts).string()] = read_file(entry.path());
+    }
+    return files;
   }
 
   // What a stand-in recorded, empty when it was never called.
   std::string calls_of(const std::string& program) const { return read_file(stand_ins / program); }
 
-  // The files a finished setup leaves, as empty stand-ins.
+  // The files a finished setup leaves, as small stand-ins, in the order a setup writes
+  // them: the compiled circuit, then the keys.
   void fake_complete_setup(bool final_key = true, bool contributed_key = false) const {
-    if (final_key) write_file(proving / "main_final.zkey", "final");
-    if (contributed_key) write_file(proving / "main_0001.zkey", "contributed");
-    write_file(verifying / "verification_key.json", "{}");
     write_file(circuit_dir / "main_c.r1cs", "r1cs");
     write_file(circuit_dir / "main_c_cpp" / "main_c", "generator");
+    if (contributed_key) write_file(proving / "main_0001.zkey", "contributed");
+    if (final_key) write_file(proving / "main_final.zkey", "final");
+    write_file(verifying / "verification_key.json", "{}");
   }
 
   // A tree that an earlier setup completed, every key present, minus the native
@@ -136,6 +165,16 @@ case "$step" in
   "groth16 setup" | "zkey export") output=$5 ;;
   *) output=$4 ;;
 esac
+if [ "$step" = "$SNARKJS_FAILS_IN" ]; then
+  if [ "$SNARKJS_FAILURE" = nothing ]; then exit 0; fi
+  printf '{' > "$output"
+  if [ "$SNARKJS_FAILURE" = exit ]; then exit 1; fi
+  # The signal passed back may come before a sleep starts, and the shell then
+  # holds it until that sleep ends: short sleeps, and the trap at the next one.
+  trap 'exit 1' "$SNARKJS_FAILURE"
+  kill -s "$SNARKJS_FAILURE" "$PPID"
+  while :; do sleep 0.1; done
+fi
 if [ "$step" = "$SNARKJS_WRITES_NOTHING" ]; then exit 0; fi
 # The export writes its file once it has read the final key; the other steps
 # create their output first and fill it as they go.
@@ -464,14 +503,212 @@ TEST(Setup, FailedDownloadLeavesNoPowersOfTauBehind) {
   EXPECT_EQ(read_file(setup.default_ptau), read_file(setup.stand_ins / "source.ptau"));
 }
 
+// A transfer cut off in an earlier run leaves the partial file; the next download
+// must start afresh, so that a curl that then writes nothing cannot promote it.
 TEST(Setup, DownloadThatWritesNothingLeavesTheDefaultMissing) {
+  for (const bool stale_partial : {false, true}) {
+    SCOPED_TRACE(stale_partial ? "stale partial download" : "no partial download");
+    SetupProject setup;
+    const fs::path partial = setup.default_ptau.string() + ".part";
+    if (stale_partial) write_file(partial, std::string(100'000, 'p'));
+    const auto run = setup.run({"setup"}, {.env = {{"CURL_WRITES_NOTHING", "1"}}});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "Error: curl did not write " + partial.string() + "\n");
+    EXPECT_EQ(event_fields(run.out).size(), 2u) << run.out;
+    EXPECT_EQ(setup.calls_of("curl"),
+              "called in " + setup.project.root().string() + " while the default file was absent\n");
+    EXPECT_FALSE(fs::exists(setup.default_ptau));
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_EQ(setup.calls_of("circom"), "");
+  }
+}
+
+TEST(Setup, PartialDownloadThatCannotBeRemovedEndsTheRun) {
   SetupProject setup;
-  const auto run = setup.run({"setup"}, {.env = {{"CURL_WRITES_NOTHING", "1"}}});
+  const fs::path partial = setup.default_ptau.string() + ".part";
+  write_file(partial / "inside", "");
+  const auto run = setup.run({"setup"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "Error: missing required file: " + setup.default_ptau.string() + "\n");
-  EXPECT_EQ(event_fields(run.out).size(), 2u) << run.out;
+  EXPECT_EQ(run.err, "Error: failed to remove stale download: " + partial.string() +
+                         "\n\nCaused by:\n    Is a directory (os error 21)\n");
+  EXPECT_EQ(setup.calls_of("curl"), "");
   EXPECT_FALSE(fs::exists(setup.default_ptau));
-  EXPECT_EQ(setup.calls_of("circom"), "");
+  EXPECT_TRUE(fs::exists(partial / "inside"));
+}
+
+// A ceremony step that fails or is cut off must take its output with it: an export
+// cut off after writing "{" would otherwise make the next setup skip over a broken
+// verification key.
+TEST(Setup, CeremonyStepThatFailsOrIsCutOffLeavesNoOutputAndRunsAgainNextTime) {
+  struct Step {
+    std::string name;
+    std::string output;  // below the artifacts root
+  };
+  const std::vector<Step> steps{
+      {"groth16 setup", "proving/main_0000.zkey"},
+      {"zkey contribute", "proving/main_0001.zkey"},
+      {"zkey beacon", "proving/main_final.zkey"},
+      {"zkey export", "verifying/verification_key.json"},
+  };
+  struct Failure {
+    std::string how;  // as SNARKJS_FAILURE takes it
+    int signal;       // that ends the tool, 0 when it exits 1
+  };
+  const std::vector<Failure> failures{
+      {"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}, {"exit", 0}, {"nothing", 0},
+  };
+  for (const auto& step : steps) {
+    for (const auto& failure : failures) {
+      SCOPED_TRACE(step.name + ", " + failure.how);
+      StandInCeremonyProject setup;
+      const fs::path output = setup.artifacts / step.output;
+      const auto failed = setup.run({"setup", "--ptau", "given.ptau"},
+                                    {.env = {{"SNARKJS_FAILS_IN", step.name}, {"SNARKJS_FAILURE", failure.how}}});
+      EXPECT_EQ(failed.end_signal, failure.signal) << failed.out << failed.err;
+      if (failure.signal == 0) {
+        EXPECT_EQ(failed.exit_status, 1);
+        EXPECT_TRUE(failed.err.starts_with("Error: ")) << failed.err;
+      } else {
+        EXPECT_EQ(failed.err, "");
+      }
+      EXPECT_FALSE(fs::exists(fs::symlink_status(output))) << read_file(output);
+      EXPECT_FALSE(fs::exists(setup.verifying / "verification_key.json"));
+
+      const auto next = setup.run({"setup", "--ptau", "given.ptau"});
+      ASSERT_EQ(next.exit_status, 0) << next.out << next.err;
+      EXPECT_EQ(next.out.find("setup_status=\"skipped\""), std::string::npos) << next.out;
+      EXPECT_EQ(event_fields(next.out).back(), setup.setup_result(setup.proving / "main_final.zkey"));
+      EXPECT_EQ(read_file(setup.verifying / "verification_key.json"), "zkey export\n");
+    }
+  }
+}
+
+// Whatever can be known before the run removes or starts anything is checked first:
+// a program, the circuit source or a setting that would end the run halfway must not
+// cost the keys of the earlier ceremony.
+TEST(SetupAndGenerateKey, RunThatWouldFailFailsBeforeTouchingAnything) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::map<std::string, std::optional<std::string>> env;
+    std::string missing_program;  // taken off PATH
+    bool circuit_source_gone;     // main.circom and the native witness generator removed
+    std::string error;            // after "Error: ", the project root written as <root>
+    std::string dry_run_error;    // when it differs
+  };
+  const std::string hex_error =
+      "QUARNEL_ZKEY_BEACON must be hexadecimal digits, an even number of them, at most 510, got ";
+  const std::string heap_error = "QUARNEL_NODE_HEAP_MB must be a positive whole number of megabytes, got ";
+  const std::vector<Case> cases{
+      {"forced setup without circom", {"setup", "--force", "--ptau", "given.ptau"}, {}, "circom", false,
+       "command `circom` not found; ensure it is in PATH", ""},
+      {"setup whose circuit source is gone", {"setup", "--ptau", "given.ptau"}, {}, "", true,
+       "missing required file: <root>/circom/templates/main.circom", ""},
+      {"forced setup that must download without curl", {"setup", "--force"}, {}, "curl", false,
+       "command `curl` not found; ensure it is in PATH",
+       "missing required file: <root>/artifacts/setup/ppot_0080_21.ptau"},
+      {"forced setup with an odd beacon", {"setup", "--force", "--ptau", "given.ptau"},
+       {{"QUARNEL_ZKEY_BEACON", "abc"}}, "", false, hex_error + "\"abc\"", ""},
+      {"rounds not a number", {"generate-key", "--ptau", "given.ptau"}, {{"QUARNEL_ZKEY_BEACON_ROUNDS", "abc"}}, "",
+       false, "QUARNEL_ZKEY_BEACON_ROUNDS cannot be parsed as u32: invalid digit found in string", ""},
+      {"rounds 0", {"generate-key", "--ptau", "given.ptau"}, {{"QUARNEL_ZKEY_BEACON_ROUNDS", "0"}}, "", false,
+       "QUARNEL_ZKEY_BEACON_ROUNDS must be between 10 and 63, got 0", ""},
+      {"rounds 64", {"generate-key", "--ptau", "given.ptau"}, {{"QUARNEL_ZKEY_BEACON_ROUNDS", "64"}}, "", false,
+       "QUARNEL_ZKEY_BEACON_ROUNDS must be between 10 and 63, got 64", ""},
+      {"beacon not hex", {"generate-key", "--ptau", "given.ptau"}, {{"QUARNEL_ZKEY_BEACON", "xyz"}}, "", false,
+       hex_error + "\"xyz\"", ""},
+      {"heap with a space", {"generate-key", "--ptau", "given.ptau"}, {{"QUARNEL_NODE_HEAP_MB", "8 192"}}, "", false,
+       heap_error + "\"8 192\"", ""},
+      {"heap empty", {"generate-key", "--ptau", "given.ptau"}, {{"QUARNEL_NODE_HEAP_MB", ""}}, "", false,
+       heap_error + "\"\"", ""},
+  };
+  for (const auto& test : cases) {
+    for (const bool dry_run : {false, true}) {
+      SCOPED_TRACE(test.name + (dry_run ? ", dry run" : ""));
+      StandInCeremonyProject setup;
+      setup.fake_complete_setup(true, true);
+      if (test.circuit_source_gone) {
+        fs::remove(setup.circuit_dir / "main_c_cpp" / "main_c");
+        fs::remove(setup.project.templates() / "main.circom");
+      }
+      const auto before = setup.artifact_files();
+      auto env = test.env;
+      if (!test.missing_program.empty()) env["PATH"] = setup.search_path_without(test.missing_program);
+      std::vector<std::string> args = test.args;
+      if (dry_run) args.insert(args.begin(), "--dry-run");
+
+      const auto run = setup.run(args, {.env = env});
+      std::string error = dry_run && !test.dry_run_error.empty() ? test.dry_run_error : test.error;
+      if (const auto root = error.find("<root>"); root != std::string::npos) {
+        error.replace(root, std::string_view("<root>").size(), setup.project.root().string());
+      }
+      EXPECT_EQ(run.exit_status, 1) << run.out;
+      EXPECT_EQ(run.err, "Error: " + error + "\n");
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(setup.artifact_files(), before);
+      for (const char* program : {"circom", "snarkjs", "curl"}) EXPECT_EQ(setup.calls_of(program), "") << program;
+    }
+  }
+}
+
+// Once a ceremony is complete its powers-of-tau file is no longer needed; it is
+// gigabytes and may well have been deleted.
+TEST(Setup, CompleteCeremonyNeedsNoPowersOfTau) {
+  for (const bool dry_run : {false, true}) {
+    SCOPED_TRACE(dry_run ? "dry run" : "executing");
+    SetupProject setup;
+    setup.fake_complete_setup();
+    std::vector<std::string> args{"setup"};
+    if (dry_run) args.insert(args.begin(), "--dry-run");
+    const auto run = setup.run(args);
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    const fs::path final_key = setup.proving / "main_final.zkey";
+    EXPECT_EQ(event_fields(run.out),
+              (std::vector<std::string>{setup.skip_event(final_key), setup.setup_result(final_key)}));
+    EXPECT_EQ(setup.calls_of("curl"), "");
+    EXPECT_FALSE(fs::exists(setup.default_ptau.parent_path()));
+  }
+}
+
+TEST(Setup, SkipWarnsWhenTheProvingKeyPredatesTheCircuit) {
+  SetupProject setup;
+  setup.fake_complete_setup();
+  const fs::path final_key = setup.proving / "main_final.zkey";
+  const fs::path constraints = setup.circuit_dir / "main_c.r1cs";
+  fs::last_write_time(final_key, fs::last_write_time(constraints) - std::chrono::seconds(1));
+  write_file(setup.project.root() / "given.ptau", "");
+  const auto run = setup.run({"setup", "--ptau", "given.ptau"});
+  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+  EXPECT_EQ(level_and_fields(run.out),
+            (std::vector<std::string>{
+                "INFO " + setup.skip_event(final_key),
+                "WARN the proving key is older than the compiled circuit and may not belong to it; run "
+                "`quarnel-circuit-runner setup --force` to make keys for this circuit proving_key=" +
+                    final_key.string() + " constraints=" + constraints.string(),
+                "INFO " + setup.setup_result(final_key)}));
+  EXPECT_EQ(read_file(final_key), "final");
+}
+
+// Left in place, a dangling link at a step's output would have snarkjs create the
+// file wherever it points, outside the artifacts tree.
+TEST(SetupAndGenerateKey, DanglingLinkAtTheInitialKeyIsRemovedNotFollowed) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"setup"}, {"setup", "--force"}, {"generate-key"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    StandInCeremonyProject setup;
+    setup.earlier_setup_without_witness_generator();
+    TempDir outside;
+    const fs::path initial_key = setup.proving / "main_0000.zkey";
+    fs::remove(initial_key);
+    fs::create_symlink(outside / "planted.zkey", initial_key);
+    std::vector<std::string> full_args = args;
+    full_args.insert(full_args.end(), {"--ptau", "given.ptau"});
+    const auto run = setup.run(full_args);
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(outside / "planted.zkey")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(initial_key)));
+    EXPECT_EQ(read_file(setup.proving / "main_final.zkey"), "zkey beacon\n");
+  }
 }
 
 }  // namespace

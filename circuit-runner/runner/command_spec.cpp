@@ -1,9 +1,12 @@
 #include "circuit-runner/runner/command_spec.hpp"
 
+#include <cstdint>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "circuit-runner/runner/node_heap.hpp"
 #include "circuit-runner/runner/process.hpp"
-#include "common/environment.hpp"
 #include "common/log.hpp"
 #include "common/text_forms.hpp"
 
@@ -15,16 +18,13 @@ using quarnel_common::with_context;
 
 namespace {
 
-constexpr std::string_view default_node_heap_mb = "16384";
-
 // snarkjs runs out of Node's default heap on circuits of our size. Only the bare
-// name counts: a path ending in snarkjs is some other program's business. The value
-// is passed on as given, so Node itself judges it.
-std::vector<EnvironmentVariable> environment_changes_for(std::string_view program) {
-  if (program != "snarkjs") return {};
-  const std::string_view heap_mb =
-      quarnel_common::unicode_environment_variable("QUARNEL_NODE_HEAP_MB").value_or(default_node_heap_mb);
-  return {EnvironmentVariable{"NODE_OPTIONS", "--max-old-space-size=" + std::string(heap_mb)}};
+// name counts: a path ending in snarkjs is some other program's business.
+Result<std::vector<EnvironmentVariable>> environment_changes_for(std::string_view program) {
+  if (program != "snarkjs") return std::vector<EnvironmentVariable>{};
+  const std::uint32_t heap_mb = QUARNEL_TRY(node_heap_megabytes());
+  return std::vector<EnvironmentVariable>{
+      EnvironmentVariable{"NODE_OPTIONS", "--max-old-space-size=" + std::to_string(heap_mb)}};
 }
 
 }  // namespace
@@ -48,7 +48,8 @@ Result<void> CommandSpec::run(bool execute) const {
                                  log::path("work_dir", work_dir), log::flag("execute", execute)});
   if (!execute) return {};
 
-  const ChildProcess child{program, args, work_dir, environment_changes_for(program)};
+  std::vector<EnvironmentVariable> environment = QUARNEL_TRY(environment_changes_for(program));
+  const ChildProcess child{program, args, work_dir, std::move(environment)};
   const FinishedProcess finished = QUARNEL_TRY(
       with_context(run_to_completion(child), "failed to execute command: " + quarnel_common::debug_os(program)));
   if (!finished.succeeded) {

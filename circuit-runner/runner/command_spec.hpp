@@ -25,8 +25,8 @@ struct CommandSpec {
   // then logs them (stdout at INFO, stderr at WARN). A start failure reads "failed to
   // execute command: <program>" with the system's error as cause; an unsuccessful
   // exit "command failed: <program>" followed by both outputs whole. A program named
-  // exactly "snarkjs" gets NODE_OPTIONS=--max-old-space-size=<QUARNEL_NODE_HEAP_MB,
-  // 16384 when unset>.
+  // exactly "snarkjs" gets NODE_OPTIONS=--max-old-space-size=<node_heap_megabytes()>;
+  // when that setting is invalid, its error ends the run before the program starts.
   quarnel_common::Result<void> run(bool execute) const;
 };
 

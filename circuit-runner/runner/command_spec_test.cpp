@@ -200,9 +200,9 @@ TEST(CommandSpecRun, NodeHeapForSnarkjsOnly) {
   const Case cases[] = {
       {"snarkjs", std::nullopt, std::nullopt, "--max-old-space-size=16384"},
       {"snarkjs", "8192", std::nullopt, "--max-old-space-size=8192"},
-      {"snarkjs", "", std::nullopt, "--max-old-space-size="},
-      {"snarkjs", "lots", std::nullopt, "--max-old-space-size=lots"},
-      {"snarkjs", " 8192 ", std::nullopt, "--max-old-space-size= 8192 "},
+      {"snarkjs", "1", std::nullopt, "--max-old-space-size=1"},
+      {"snarkjs", "008192", std::nullopt, "--max-old-space-size=8192"},
+      {"snarkjs", "4294967295", std::nullopt, "--max-old-space-size=4294967295"},
       {"snarkjs", "\xff", std::nullopt, "--max-old-space-size=16384"},
       {"snarkjs", "4096", "--inspect --max-old-space-size=1", "--max-old-space-size=4096"},
       {"node", "8192", "--inspect", "--inspect"},
@@ -220,6 +220,43 @@ TEST(CommandSpecRun, NodeHeapForSnarkjsOnly) {
         << test.program << " heap " << test.heap_mb.value_or("(unset)");
     const char* own = std::getenv("NODE_OPTIONS");
     EXPECT_EQ(own ? std::optional<std::string>(own) : std::nullopt, test.inherited) << "this process keeps its own";
+  }
+}
+
+// Node takes the leading digits of its limit and ignores the rest, or falls back on
+// its own default: snarkjs never starts on such a value.
+TEST(CommandSpecRun, NodeHeapThatIsNotAPositiveWholeNumberStopsSnarkjsFromStarting) {
+  TempDir temp;
+  const fs::path bin = temp / "bin";
+  write_script(bin / "snarkjs", "touch \"$0.ran\"\n");
+  const ScopedVariable path = path_with_first(bin);
+  const std::string not_whole = "QUARNEL_NODE_HEAP_MB must be a positive whole number of megabytes, got ";
+  struct Case {
+    std::string heap_mb;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"", not_whole + "\"\""},
+      {"0", not_whole + "\"0\""},
+      {"000", not_whole + "\"000\""},
+      {"8 192", not_whole + "\"8 192\""},
+      {" 8192", not_whole + "\" 8192\""},
+      {"8192\n", not_whole + "\"8192\\n\""},
+      {"+8192", not_whole + "\"+8192\""},
+      {"-1", not_whole + "\"-1\""},
+      {"1.5", not_whole + "\"1.5\""},
+      {"8g", not_whole + "\"8g\""},
+      {"lots", not_whole + "\"lots\""},
+      {"\xd9\xa5", not_whole + "\"\xd9\xa5\""},  // ARABIC-INDIC DIGIT FIVE
+      {"4294967296", "QUARNEL_NODE_HEAP_MB must be at most 4294967295 megabytes, got \"4294967296\""},
+  };
+  for (const Case& test : cases) {
+    const ScopedVariable heap("QUARNEL_NODE_HEAP_MB", test.heap_mb);
+    const auto logged = run_logged(CommandSpec("snarkjs", temp.path()));
+    ASSERT_FALSE(logged.result) << "heap \"" << test.heap_mb << "\"";
+    EXPECT_EQ(logged.result.error().chain(), std::vector<std::string>{test.error});
+    EXPECT_EQ(logged.events.size(), 1u) << "only the prepared command";
+    EXPECT_FALSE(fs::exists(bin / "snarkjs.ran")) << test.heap_mb;
   }
 }
 
