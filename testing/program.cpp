@@ -159,6 +159,7 @@ StartedProgram::StartedProgram(const std::vector<std::string>& argv, const Progr
     ::setpgid(0, 0);
     // Whatever the test runner was started with, as a job of an interactive shell.
     for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP}) std::signal(signal, SIG_DFL);
+    if (options.sigchld_ignored) std::signal(SIGCHLD, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -28,6 +28,9 @@ struct ProgramOptions {
   // that behave differently on a terminal; what they write is read back unchanged.
   bool stdout_is_terminal = false;
   bool stderr_is_terminal = false;
+  // SIGCHLD ignored from the start, which exec keeps, as some supervisors and shells
+  // start their jobs.
+  bool sigchld_ignored = false;
   // How long the program may run. One still running then hangs: `finish` kills its
   // group and fails the test, in a minute rather than at ctest's timeout.
   std::chrono::seconds time_limit{60};
