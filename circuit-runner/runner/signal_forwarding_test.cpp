@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "testing/program.hpp"
@@ -143,22 +144,28 @@ TEST(KilledRun, TakesItsProgramAlongAndEndsByTheSameSignal) {
   }
 }
 
+// Writes a file named after each of SIGTERM and SIGINT it is sent ("TERM", "INT") and
+// carries on until released; then writes the proof and succeeds.
+std::string prover_that_carries_on(const ProveWithStandIn& tree) {
+  return "trap 'echo > " + tree.quoted("TERM") + "' TERM\n" +
+         "trap 'echo > " + tree.quoted("INT") + "' INT\n" +
+         "echo ready > " + tree.quoted("ready") + "\n" +
+         // Until released, or until a failed test has removed its directory.
+         "while [ -d " + tree.quoted("") + " ] && [ ! -e " + tree.quoted("release") + " ]; do sleep 0.05; done\n" +
+         "echo '{}' > \"$3\"\n"
+         "echo proved\n";
+}
+
 // A program may take its time to finish after the signal, or ignore it: the tool
 // waits for it however long it takes, logs nothing more, and then ends by the signal.
 TEST(KilledRun, WaitsForAProgramThatCarriesOn) {
   ProveWithStandIn tree;
-  tree.write_prover("trap 'echo > " + tree.quoted("signalled") + "' TERM\n" +
-                    "echo ready > " + tree.quoted("ready") + "\n" +
-                    // Until released, or until a failed test has removed its directory.
-                    "while [ -d " + tree.quoted("") + " ] && [ ! -e " + tree.quoted("release") +
-                    " ]; do sleep 0.05; done\n" +
-                    "echo '{}' > \"$3\"\n"
-                    "echo proved\n");
+  tree.write_prover(prover_that_carries_on(tree));
   StartedProgram tool = tree.start();
   ASSERT_TRUE(eventually([&] { return fs::exists(tree.file("ready")); }));
 
   ::kill(tool.pid(), SIGTERM);
-  ASSERT_TRUE(eventually([&] { return fs::exists(tree.file("signalled")); }));
+  ASSERT_TRUE(eventually([&] { return fs::exists(tree.file("TERM")); }));
   EXPECT_TRUE(tree.running(tool.pid())) << "the tool ended before its program";
   write_file(tree.file("release"), "");
   const ProgramRun run = tool.finish();
@@ -167,6 +174,51 @@ TEST(KilledRun, WaitsForAProgramThatCarriesOn) {
   EXPECT_TRUE(fs::exists(tree.proof));
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(ends_with_the_prover_announced(run)) << run.out;
+}
+
+// A second ending signal while the program finishes is passed on too, but the tool
+// ends by the first, the one that cut the run off.
+TEST(KilledRun, EndsByTheFirstOfTwoSignals) {
+  const std::pair<int, int> orders[] = {{SIGTERM, SIGINT}, {SIGINT, SIGTERM}};
+  for (const auto& [first, second] : orders) {
+    const std::string shown = std::string("SIG") + ::sigabbrev_np(first) + " then SIG" + ::sigabbrev_np(second);
+    ProveWithStandIn tree;
+    tree.write_prover(prover_that_carries_on(tree));
+    StartedProgram tool = tree.start();
+    ASSERT_TRUE(eventually([&] { return fs::exists(tree.file("ready")); })) << shown;
+
+    // Each only once the one before was passed on: of two signals pending at once,
+    // the lower number would come first whatever the order they were sent in.
+    ::kill(tool.pid(), first);
+    ASSERT_TRUE(eventually([&] { return fs::exists(tree.file(::sigabbrev_np(first))); })) << shown;
+    ::kill(tool.pid(), second);
+    ASSERT_TRUE(eventually([&] { return fs::exists(tree.file(::sigabbrev_np(second))); })) << shown;
+    write_file(tree.file("release"), "");
+
+    EXPECT_EQ(tool.finish().end_signal, first) << shown;
+  }
+}
+
+// A program that stopped itself, as one reading the terminal in the background is
+// stopped, acts on the signal only once it is continued.
+TEST(KilledRun, ContinuesAProgramThatStoppedItself) {
+  ProveWithStandIn tree;
+  tree.write_prover("echo $$ > " + tree.quoted("prover.pid") + "\n" +
+                    "echo ready > " + tree.quoted("ready") + "\n" +
+                    "kill -STOP $$\n"
+                    "echo '{}' > \"$3\"\n");
+  StartedProgram tool = tree.start();
+  ASSERT_TRUE(eventually([&] { return fs::exists(tree.file("ready")); }));
+  const pid_t prover = tree.recorded_pid("prover.pid");
+  ASSERT_TRUE(eventually([&] { return tree.state_of(prover) == 'T'; })) << "prover " << tree.state_of(prover);
+
+  ::kill(tool.pid(), SIGTERM);
+  const ProgramRun run = tool.finish();
+
+  EXPECT_EQ(run.end_signal, SIGTERM) << run.err;
+  EXPECT_FALSE(tree.running(prover)) << "prover " << tree.state_of(prover);
+  EXPECT_FALSE(fs::exists(tree.proof));
+  tree.kill_if_running(prover);
 }
 
 // A run started under `nohup` ignores a hangup, and so does its program; a later
