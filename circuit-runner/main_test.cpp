@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "testing/pipeline.hpp"
 #include "testing/program.hpp"
+#include "testing/search_path.hpp"
 
 namespace {
 
@@ -21,6 +24,9 @@ using quarnel_testing::run_program;
 using quarnel_testing::run_runner;
 using quarnel_testing::runner_binary;
 using quarnel_testing::TempDir;
+using quarnel_testing::TinyProject;
+using quarnel_testing::write_file;
+using quarnel_testing::write_script;
 
 ProgramOptions in_directory(const TempDir& directory) {
   ProgramOptions options;
@@ -360,6 +366,34 @@ TEST(Program, BrokenPipeOnStandardOutput) {
   const std::string report =
       "quarnel-circuit-runner: failed to write a log line to standard output: Broken pipe (os error 32)\n";
   EXPECT_EQ(logged.err, report + report);
+}
+
+// Started with SIGCHLD ignored, the tool would pass that on to its own children: the
+// kernel would then reap each program it starts before it could be waited for, and
+// every step would fail.
+TEST(Program, StartedWithSigchldIgnoredRunsItsPrograms) {
+  TinyProject project;
+  const std::filesystem::path bin = project.root() / "bin";
+  for (const char* program : {"circom", "node", "snarkjs", "make", "g++", "rapidsnark-verify"}) {
+    write_script(bin / program, "exit 0\n");
+  }
+  write_script(bin / "rapidsnark", "echo '{}' > \"$3\"\necho '[]' > \"$4\"\n");
+  const std::filesystem::path key = project.root() / "main_final.zkey";
+  const std::filesystem::path witness = project.root() / "witness.wtns";
+  const std::filesystem::path proofs = project.root() / "proofs";
+  write_file(key, "key");
+  write_file(witness, "witness");
+  const std::vector<std::string> commands[] = {
+      {"check"},
+      {"prove", "--zkey", key.string(), "--witness", witness.string(), "--output", proofs.string()},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    const ProgramRun run = project.run(
+        args, {.env = {{"PATH", quarnel_testing::search_path_with_first(bin)}}, .sigchld_ignored = true});
+    EXPECT_EQ(run.exit_status, 0) << args[0] << "\n" << run.err;
+    EXPECT_EQ(run.err, "") << args[0];
+  }
+  EXPECT_TRUE(std::filesystem::exists(proofs / "proof.json"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "testing/powers_of_tau.hpp"
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ void run_snarkjs(const std::vector<std::string>& args, const fs::path& work_dir)
   options.work_dir = work_dir;
   options.env["PATH"] = toolchain_path();
   options.env["NODE_OPTIONS"] = std::string("--max-old-space-size=") + test_node_heap_mb;
+  // A step of a ceremony takes time that grows with the power: preparing 2^13 alone
+  // takes more than a minute, far more on a busy machine.
+  options.time_limit = std::chrono::minutes(8);
   const auto run = run_program(argv, options);
   if (run.exit_status != 0) {
     throw std::runtime_error("snarkjs " + args.at(0) + " " + args.at(1) + " failed:\n" + run.out + run.err);

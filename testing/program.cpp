@@ -7,12 +7,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "testing/search_path.hpp"
@@ -74,13 +78,25 @@ Terminal open_terminal() {
   return terminal;
 }
 
+// What is left of the time until `deadline`, in milliseconds for poll; 0 once it passed.
+int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
 // Reads every terminal to its end (the read fails once the child closed its side),
-// all at once so that a child filling one is never blocked.
-void drain_terminals(std::vector<std::pair<int, std::string*>> open) {
+// all at once so that a child filling one is never blocked; false when `deadline`
+// came first.
+bool drain_terminals(std::vector<std::pair<int, std::string*>> open, std::chrono::steady_clock::time_point deadline) {
   while (!open.empty()) {
     std::vector<pollfd> waiting;
     for (const auto& [fd, text] : open) waiting.push_back(pollfd{fd, POLLIN, 0});
-    if (::poll(waiting.data(), waiting.size(), -1) < 0) continue;
+    const int ready = ::poll(waiting.data(), waiting.size(), milliseconds_until(deadline));
+    if (ready < 0) continue;
+    if (ready == 0) {
+      for (const auto& [fd, text] : open) ::close(fd);
+      return false;
+    }
     for (std::size_t i = waiting.size(); i-- > 0;) {
       if (waiting[i].revents == 0) continue;
       char buffer[4096];
@@ -93,11 +109,34 @@ void drain_terminals(std::vector<std::pair<int, std::string*>> open) {
       }
     }
   }
+  return true;
+}
+
+// Waits for the child `pid` to end, though not past `deadline`; true with its wait
+// status in `status` when it ended, false with the child still running.
+bool reaped_by(pid_t pid, std::chrono::steady_clock::time_point deadline, int& status) {
+  while (true) {
+    const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+    if (reaped == pid) return true;
+    if (reaped < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+int reap(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
 }
 
 }  // namespace
 
-StartedProgram::StartedProgram(const std::vector<std::string>& argv, const ProgramOptions& options) {
+StartedProgram::StartedProgram(const std::vector<std::string>& argv, const ProgramOptions& options)
+    : name_(argv.at(0)),
+      time_limit_(options.time_limit),
+      deadline_(std::chrono::steady_clock::now() + options.time_limit) {
   const fs::path out_path = capture_ / "out";
   const fs::path err_path = capture_ / "err";
   std::optional<Terminal> out_terminal;
@@ -120,6 +159,7 @@ StartedProgram::StartedProgram(const std::vector<std::string>& argv, const Progr
     ::setpgid(0, 0);
     // Whatever the test runner was started with, as a job of an interactive shell.
     for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP}) std::signal(signal, SIG_DFL);
+    if (options.sigchld_ignored) std::signal(SIGCHLD, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -152,8 +192,7 @@ StartedProgram::~StartedProgram() {
   }
   if (pid_ < 0) return;
   ::kill(-pid_, SIGKILL);
-  while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  reap(pid_);
 }
 
 ProgramRun StartedProgram::finish() {
@@ -163,9 +202,12 @@ ProgramRun StartedProgram::finish() {
   std::vector<std::pair<int, std::string*>> terminals;
   if (out_on_terminal) terminals.emplace_back(std::exchange(out_terminal_, -1), &run.out);
   if (err_on_terminal) terminals.emplace_back(std::exchange(err_terminal_, -1), &run.err);
-  drain_terminals(std::move(terminals));
   int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0) {
+  if (!drain_terminals(std::move(terminals), deadline_) || !reaped_by(pid_, deadline_, status)) {
+    ADD_FAILURE() << name_ << " still ran " << time_limit_.count()
+                  << " s after it started; its process group was killed";
+    ::kill(-pid_, SIGKILL);
+    status = reap(pid_);
   }
   pid_ = -1;
   run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -14,7 +15,7 @@ namespace quarnel_testing {
 
 struct ProgramRun {
   int exit_status = -1;  // the exit code, or 128 + signal number
-  int end_signal = 0;    // the signal that ended it; 0 when it exited
+  int end_signal = 0;    // the signal that ended it; 0 when it exited (SIGKILL past the time limit)
   std::string out;
   std::string err;
 };
@@ -27,6 +28,12 @@ struct ProgramOptions {
   // that behave differently on a terminal; what they write is read back unchanged.
   bool stdout_is_terminal = false;
   bool stderr_is_terminal = false;
+  // SIGCHLD ignored from the start, which exec keeps, as some supervisors and shells
+  // start their jobs.
+  bool sigchld_ignored = false;
+  // How long the program may run. One still running then hangs: `finish` kills its
+  // group and fails the test, in a minute rather than at ctest's timeout.
+  std::chrono::seconds time_limit{60};
 };
 
 // A fresh directory removed with everything in it when the object goes.
@@ -55,12 +62,16 @@ class StartedProgram {
   StartedProgram& operator=(const StartedProgram&) = delete;
 
   pid_t pid() const { return pid_; }
-  // Reads what the program writes to a terminal, and waits for it to end.
+  // Reads what the program writes to a terminal, and waits for it to end, though not
+  // past the time limit: the test then fails and the program's group is killed.
   ProgramRun finish();
 
  private:
   TempDir capture_;
   pid_t pid_ = -1;
+  std::string name_;
+  std::chrono::seconds time_limit_;
+  std::chrono::steady_clock::time_point deadline_;
   // The test's ends of the pseudo-terminals that the program writes to, read from in
   // `finish` only: a program that fills one before then waits.
   int out_terminal_ = -1;

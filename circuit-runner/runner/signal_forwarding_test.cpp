@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "testing/program.hpp"
@@ -53,9 +54,9 @@ char process_state(pid_t pid, const std::string& marker) {
   return name_end == std::string::npos || name_end + 2 >= stat.size() ? 'X' : stat[name_end + 2];
 }
 
-// A workspace for `prove` with a stand-in `rapidsnark` first on PATH, whose files live
-// in the fixture's directory.
-struct ProveWithStandIn {
+// A directory to run the tool in, with stand-ins for the programs it starts first on
+// PATH; the stand-ins' files live in it too.
+struct RunWithStandIns {
   TempDir tmp;
   fs::path key = tmp / "main_final.zkey";
   fs::path witness = tmp / "witness.wtns";
@@ -63,27 +64,37 @@ struct ProveWithStandIn {
   fs::path proof = proofs / "proof.json";
   fs::path bin = tmp / "bin";
 
-  ProveWithStandIn() {
+  RunWithStandIns() {
     write_file(key, "key");
     write_file(witness, "witness");
   }
 
-  void write_prover(const std::string& body) const { quarnel_testing::write_script(bin / "rapidsnark", body); }
+  void write_stand_in(const std::string& name, const std::string& body) const {
+    quarnel_testing::write_script(bin / name, body);
+  }
+  void write_prover(const std::string& body) const { write_stand_in("rapidsnark", body); }
 
   fs::path file(const std::string& name) const { return tmp / name; }
   std::string quoted(const std::string& name) const { return "'" + file(name).string() + "'"; }
 
-  // `prove`, through `launcher` (such as nohup) when one is given.
-  StartedProgram start(std::vector<std::string> launcher = {}) const {
+  // The tool with `args`, through `launcher` (such as nohup) when one is given.
+  StartedProgram start_tool(const std::vector<std::string>& args, std::vector<std::string> launcher = {}) const {
     std::vector<std::string> argv = std::move(launcher);
-    argv.insert(argv.end(), {quarnel_testing::runner_binary().string(), "--workspace", (tmp / "ws").string(), "prove",
-                             "--zkey", key.string(), "--witness", witness.string(), "--output", proofs.string()});
+    argv.push_back(quarnel_testing::runner_binary().string());
+    argv.insert(argv.end(), args.begin(), args.end());
     quarnel_testing::ProgramOptions options;
     options.env["NO_COLOR"] = "1";
     options.env["PATH"] = quarnel_testing::search_path_with_first(bin);
     options.env[marker_variable] = tmp.path().string();
     options.work_dir = tmp.path();
     return StartedProgram(argv, options);
+  }
+
+  // `prove`, through `launcher` when one is given.
+  StartedProgram start(std::vector<std::string> launcher = {}) const {
+    return start_tool({"--workspace", (tmp / "ws").string(), "prove", "--zkey", key.string(), "--witness",
+                       witness.string(), "--output", proofs.string()},
+                      std::move(launcher));
   }
 
   pid_t recorded_pid(const std::string& name) const { return std::stoi(read_file(file(name))); }
@@ -100,7 +111,7 @@ struct ProveWithStandIn {
 // runs node) that records its own, says it is ready and sleeps long; after the helper,
 // the prover would write the proof. The helper does not share the tool's pipes, which
 // the tool reads to their end: only the signal can end it soon.
-std::string slow_prover(const ProveWithStandIn& tree) {
+std::string slow_prover(const RunWithStandIns& tree) {
   return "echo $$ > " + tree.quoted("prover.pid") + "\n" +
          "sh -c \"echo \\$\\$ > " + tree.quoted("helper.pid") + "; echo ready > " + tree.quoted("ready") +
          "; exec sleep 300\" > /dev/null 2>&1\n" +
@@ -122,7 +133,7 @@ TEST(KilledRun, TakesItsProgramAlongAndEndsByTheSameSignal) {
                         {SIGTERM, true},  {SIGINT, true},  {SIGHUP, true},  {SIGQUIT, true}};
   for (const Kill& kill : kills) {
     const std::string shown = std::string(::strsignal(kill.signal)) + (kill.to_group ? " to the group" : "");
-    ProveWithStandIn tree;
+    RunWithStandIns tree;
     tree.write_prover(slow_prover(tree));
     StartedProgram tool = tree.start();
     ASSERT_TRUE(eventually([&] { return fs::exists(tree.file("ready")); })) << shown;
@@ -143,23 +154,30 @@ TEST(KilledRun, TakesItsProgramAlongAndEndsByTheSameSignal) {
   }
 }
 
+// Writes a file named after each of SIGTERM and SIGINT it is sent ("TERM", "INT") and
+// carries on until released; then writes the proof, records that it finished, and
+// succeeds.
+std::string prover_that_carries_on(const RunWithStandIns& tree) {
+  return "trap 'echo > " + tree.quoted("TERM") + "' TERM\n" +
+         "trap 'echo > " + tree.quoted("INT") + "' INT\n" +
+         "echo ready > " + tree.quoted("ready") + "\n" +
+         // Until released, or until a failed test has removed its directory.
+         "while [ -d " + tree.quoted("") + " ] && [ ! -e " + tree.quoted("release") + " ]; do sleep 0.05; done\n" +
+         "echo '{}' > \"$3\"\n" +
+         "echo > " + tree.quoted("finished") + "\n" +
+         "echo proved\n";
+}
+
 // A program may take its time to finish after the signal, or ignore it: the tool
 // waits for it however long it takes, logs nothing more, and then ends by the signal.
 TEST(KilledRun, WaitsForAProgramThatCarriesOn) {
-  ProveWithStandIn tree;
-  tree.write_prover("trap 'echo > " + tree.quoted("signalled") + "' TERM\n" +
-                    "echo ready > " + tree.quoted("ready") + "\n" +
-                    // Until released, or until a failed test has removed its directory.
-                    "while [ -d " + tree.quoted("") + " ] && [ ! -e " + tree.quoted("release") +
-                    " ]; do sleep 0.05; done\n" +
-                    "echo '{}' > \"$3\"\n" +
-                    "echo > " + tree.quoted("finished") + "\n" +
-                    "echo proved\n");
+  RunWithStandIns tree;
+  tree.write_prover(prover_that_carries_on(tree));
   StartedProgram tool = tree.start();
   ASSERT_TRUE(eventually([&] { return fs::exists(tree.file("ready")); }));
 
   ::kill(tool.pid(), SIGTERM);
-  ASSERT_TRUE(eventually([&] { return fs::exists(tree.file("signalled")); }));
+  ASSERT_TRUE(eventually([&] { return fs::exists(tree.file("TERM")); }));
   EXPECT_TRUE(tree.running(tool.pid())) << "the tool ended before its program";
   write_file(tree.file("release"), "");
   const ProgramRun run = tool.finish();
@@ -172,10 +190,77 @@ TEST(KilledRun, WaitsForAProgramThatCarriesOn) {
   EXPECT_TRUE(ends_with_the_prover_announced(run)) << run.out;
 }
 
+// A second ending signal while the program finishes is passed on too, but the tool
+// ends by the first, the one that cut the run off.
+TEST(KilledRun, EndsByTheFirstOfTwoSignals) {
+  const std::pair<int, int> orders[] = {{SIGTERM, SIGINT}, {SIGINT, SIGTERM}};
+  for (const auto& [first, second] : orders) {
+    const std::string shown = std::string("SIG") + ::sigabbrev_np(first) + " then SIG" + ::sigabbrev_np(second);
+    RunWithStandIns tree;
+    tree.write_prover(prover_that_carries_on(tree));
+    StartedProgram tool = tree.start();
+    ASSERT_TRUE(eventually([&] { return fs::exists(tree.file("ready")); })) << shown;
+
+    // Each only once the one before was passed on: of two signals pending at once,
+    // the lower number would come first whatever the order they were sent in.
+    ::kill(tool.pid(), first);
+    ASSERT_TRUE(eventually([&] { return fs::exists(tree.file(::sigabbrev_np(first))); })) << shown;
+    ::kill(tool.pid(), second);
+    ASSERT_TRUE(eventually([&] { return fs::exists(tree.file(::sigabbrev_np(second))); })) << shown;
+    write_file(tree.file("release"), "");
+
+    EXPECT_EQ(tool.finish().end_signal, first) << shown;
+  }
+}
+
+// A program that stopped itself, as one reading the terminal in the background is
+// stopped, acts on the signal only once it is continued.
+TEST(KilledRun, ContinuesAProgramThatStoppedItself) {
+  RunWithStandIns tree;
+  tree.write_prover("echo $$ > " + tree.quoted("prover.pid") + "\n" +
+                    "echo ready > " + tree.quoted("ready") + "\n" +
+                    "kill -STOP $$\n"
+                    "echo '{}' > \"$3\"\n");
+  StartedProgram tool = tree.start();
+  ASSERT_TRUE(eventually([&] { return fs::exists(tree.file("ready")); }));
+  const pid_t prover = tree.recorded_pid("prover.pid");
+  ASSERT_TRUE(eventually([&] { return tree.state_of(prover) == 'T'; })) << "prover " << tree.state_of(prover);
+
+  ::kill(tool.pid(), SIGTERM);
+  const ProgramRun run = tool.finish();
+
+  EXPECT_EQ(run.end_signal, SIGTERM) << run.err;
+  EXPECT_FALSE(tree.running(prover)) << "prover " << tree.state_of(prover);
+  EXPECT_FALSE(fs::exists(tree.proof));
+  tree.kill_if_running(prover);
+}
+
+// Once a signal has cut a program off, the tool starts no other: `check` goes on to
+// the next probe after a failed probe for an optional program, so only that refusal
+// keeps the last probe from running.
+TEST(KilledRun, StartsNoProgramAfterTheOneCutOff) {
+  RunWithStandIns tree;
+  for (const char* program : {"circom", "node", "snarkjs", "make", "g++", "rapidsnark", "rapidsnark-verify"}) {
+    tree.write_stand_in(program, "exit 0\n");
+  }
+  tree.write_stand_in("which", "echo \"$1\" >> " + tree.quoted("probes") + "\n" +
+                                   "if [ \"$1\" = rapidsnark ]; then echo ready > " + tree.quoted("ready") +
+                                   "; exec sleep 300; fi\n"
+                                   "exec /usr/bin/which \"$@\"\n");
+  StartedProgram tool = tree.start_tool({"check"});
+  ASSERT_TRUE(eventually([&] { return fs::exists(tree.file("ready")); }));
+
+  ::kill(tool.pid(), SIGTERM);
+  const ProgramRun run = tool.finish();
+
+  EXPECT_EQ(run.end_signal, SIGTERM) << run.err;
+  EXPECT_EQ(read_file(tree.file("probes")), "circom\nnode\nsnarkjs\nmake\ng++\nrapidsnark\n");
+}
+
 // A run started under `nohup` ignores a hangup, and so does its program; a later
 // SIGTERM still ends both.
 TEST(KilledRun, UnderNohupAHangupChangesNothing) {
-  ProveWithStandIn tree;
+  RunWithStandIns tree;
   tree.write_prover(slow_prover(tree));
   StartedProgram tool = tree.start({"nohup"});
   ASSERT_TRUE(eventually([&] { return fs::exists(tree.file("ready")); }));
@@ -197,7 +282,7 @@ TEST(KilledRun, UnderNohupAHangupChangesNothing) {
 
 // Ctrl-Z stops the whole job, the program included; `fg` continues all of it.
 TEST(StoppedRun, StopsAndContinuesItsProgram) {
-  ProveWithStandIn tree;
+  RunWithStandIns tree;
   tree.write_prover(slow_prover(tree));
   StartedProgram tool = tree.start();
   ASSERT_TRUE(eventually([&] { return fs::exists(tree.file("ready")); }));
