@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "circuit-runner/runner/command_spec.hpp"
+#include "circuit-runner/runner/process.hpp"
 #include "common/log.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
@@ -34,7 +35,10 @@ constexpr std::array<OptionalProgram, 2> optional_programs{{
 Result<void> check_environment(const quarnel_shared::CircuitWorkspace& workspace, bool /*execute*/) {
   for (std::string_view program : required_programs) QUARNEL_TRY(ensure_binary(std::string(program)));
   for (const auto& program : optional_programs) {
-    if (!ensure_binary(std::string(program.name))) quarnel_common::log::warn(program.missing_warning);
+    Result<std::string> located = ensure_binary(std::string(program.name));
+    // A lookup cut off by a signal says nothing of the program, and the run is ending.
+    if (!located && located.error().kind() == runner::interrupted_error_kind) return std::unexpected(located.error());
+    if (!located) quarnel_common::log::warn(program.missing_warning);
   }
   return quarnel_common::require_file(workspace.templates / "main.circom");
 }

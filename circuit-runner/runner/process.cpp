@@ -183,8 +183,6 @@ quarnel_common::Error interrupted(std::string_view program, int signal) {
 }  // namespace
 
 Result<FinishedProcess> run_to_completion(const ChildProcess& child) {
-  // The run is ending: no program starts after a signal has cut one off.
-  if (const int signal = received_ending_signal(); signal != 0) return std::unexpected(interrupted(child.program, signal));
   std::vector<std::string> argv{std::string(child.program)};
   argv.insert(argv.end(), child.args.begin(), child.args.end());
   const bool changes_environment = !child.environment_changes.empty();

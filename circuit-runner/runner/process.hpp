@@ -43,8 +43,8 @@ inline constexpr std::string_view interrupted_error_kind = "interrupted";
 // signals that end or stop a job are passed on to it and to every program it started
 // (signal_forwarding.hpp). When an ending signal was passed on, the call returns, once
 // the child has ended, an error of the kind `interrupted_error_kind`, whatever the
-// child's exit status, and so does every later call without starting anything: the
-// caller removes what the program left and the process then ends by the signal
+// child's exit status: the caller removes what the program left and passes the error
+// on, starting nothing more, and the process then ends by the signal
 // (`end_if_interrupted`).
 quarnel_common::Result<FinishedProcess> run_to_completion(const ChildProcess& child);
 

@@ -88,8 +88,6 @@ int SignalForwarding::stop() {
   return first_ending_signal;
 }
 
-int received_ending_signal() { return first_ending_signal; }
-
 void end_if_interrupted() {
   const int signal = first_ending_signal;
   if (signal == 0) return;

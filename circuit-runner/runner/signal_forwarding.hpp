@@ -46,9 +46,6 @@ class SignalForwarding {
   bool forwarding_ = false;
 };
 
-// The first ending signal passed on to a child of this process, 0 while there was none.
-int received_ending_signal();
-
 // Ends this process by the first ending signal passed on to a child, as that signal's
 // default action does, so that whoever started it sees that signal as the cause
 // (status 143 for SIGTERM in a shell); returns when there was none.

@@ -235,10 +235,10 @@ TEST(KilledRun, ContinuesAProgramThatStoppedItself) {
   tree.kill_if_running(prover);
 }
 
-// Once a signal has cut a program off, the tool starts no other: `check` goes on to
-// the next probe after a failed probe for an optional program, so only that refusal
-// keeps the last probe from running.
-TEST(KilledRun, StartsNoProgramAfterTheOneCutOff) {
+// Once a signal has cut a program off, the tool starts no other. `check` passes over a
+// failed lookup of an optional program with a warning, but a lookup cut off is no
+// finding: it neither warns nor goes on to the next program.
+TEST(KilledRun, ACheckCutOffLooksNoFurtherAndWarnsOfNothing) {
   RunWithStandIns tree;
   for (const char* program : {"circom", "node", "snarkjs", "make", "g++", "rapidsnark", "rapidsnark-verify"}) {
     tree.write_stand_in(program, "exit 0\n");
@@ -255,6 +255,8 @@ TEST(KilledRun, StartsNoProgramAfterTheOneCutOff) {
 
   EXPECT_EQ(run.end_signal, SIGTERM) << run.err;
   EXPECT_EQ(read_file(tree.file("probes")), "circom\nnode\nsnarkjs\nmake\ng++\nrapidsnark\n");
+  // A lookup cut off found nothing missing.
+  EXPECT_EQ(run.out, "");
 }
 
 // A run started under `nohup` ignores a hangup, and so does its program; a later
