@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "common/file_descriptor.hpp"
 
 namespace quarnel_common {
@@ -40,9 +42,7 @@ namespace {
 // files this process writes.
 fs::path temporary_name_beside(const fs::path& path) {
   static std::atomic<unsigned> written{0};
-  const std::string name =
-      "." + path.filename().string() + "." + std::to_string(::getpid()) + "." + std::to_string(written++) + ".tmp";
-  return path.parent_path() / name;
+  return path.parent_path() / fmt::format(".{}.{}.{}.tmp", path.filename().string(), ::getpid(), written++);
 }
 
 Result<void> write_durably_and_rename(FileDescriptor file, const fs::path& temporary, const fs::path& path,
