@@ -58,10 +58,14 @@ Result<void> write_durably_and_rename(FileDescriptor file, const fs::path& tempo
 
 }  // namespace
 
-Result<void> replace_file(const fs::path& path, std::string_view content) {
+std::optional<mode_t> permissions_to_keep(const fs::path& path) {
   struct stat replaced {};
-  std::optional<mode_t> permissions;
-  if (::lstat(path.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) permissions = replaced.st_mode & 07777;
+  if (::lstat(path.c_str(), &replaced) != 0 || !S_ISREG(replaced.st_mode)) return std::nullopt;
+  return replaced.st_mode & 07777;
+}
+
+Result<void> replace_file(const fs::path& path, std::string_view content) {
+  const std::optional<mode_t> permissions = permissions_to_keep(path);
 
   for (unsigned attempt = 0;; ++attempt) {
     const fs::path temporary = temporary_name_beside(path);

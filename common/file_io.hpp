@@ -1,6 +1,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,11 @@
 namespace quarnel_common {
 
 Result<std::string> read_whole_file(const std::filesystem::path& path);
+
+// The permission bits that a file written to replace `path` keeps: those of the regular
+// file standing there (an operator may have narrowed them), nothing for a link or when
+// nothing stands there, so that the new file gets 0o666 less the umask.
+std::optional<mode_t> permissions_to_keep(const std::filesystem::path& path);
 
 // Writes `content` to a new file beside `path` and renames it over `path` once it is
 // whole on disk, so that `path` holds either the earlier file or all of the new one,

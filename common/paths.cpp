@@ -81,6 +81,11 @@ bool path_exists(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &status) == 0;
 }
 
+bool holds_content(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+}
+
 std::string missing_file_message(const std::filesystem::path& path) {
   return "missing required file: " + display_path(path);
 }

@@ -24,6 +24,10 @@ std::filesystem::path make_absolute_or_dot(const std::filesystem::path& path);
 // a dangling link does not.
 bool path_exists(const std::filesystem::path& path);
 
+// Whether a regular file with at least one byte stands at `path`, links followed: what
+// a program that was to write the file must have left there.
+bool holds_content(const std::filesystem::path& path);
+
 // "missing required file: " and the path in display form: the error of a step whose
 // input is not there.
 std::string missing_file_message(const std::filesystem::path& path);

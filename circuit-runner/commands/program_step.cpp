@@ -1,7 +1,5 @@
 #include "circuit-runner/commands/program_step.hpp"
 
-#include <sys/stat.h>
-
 #include "common/file_io.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
@@ -13,11 +11,6 @@ using quarnel_common::Result;
 
 namespace {
 
-bool holds_output(const fs::path& output) {
-  struct stat status {};
-  return ::stat(output.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
-}
-
 // Best effort: the run is failing already, and its own error is the one to report.
 void remove_outputs(std::span<const StepOutput> outputs) {
   for (const StepOutput& output : outputs) (void)quarnel_common::remove_file_if_present(output.path);
@@ -25,7 +18,7 @@ void remove_outputs(std::span<const StepOutput> outputs) {
 
 Result<void> check_outputs(std::string_view maker, std::span<const StepOutput> outputs) {
   for (const StepOutput& output : outputs) {
-    if (!holds_output(output.path)) {
+    if (!quarnel_common::holds_content(output.path)) {
       return quarnel_common::fail(std::string(maker) + " did not write " + quarnel_common::display_path(output.path));
     }
   }

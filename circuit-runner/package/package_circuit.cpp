@@ -180,17 +180,13 @@ struct OutputFiles {
 };
 
 // A file of the output directory made in the staging directory under its final name,
-// with the permission bits of the regular file it is to replace (an operator may have
-// narrowed them), else 0o666 less the umask.
+// with the permissions that the file it is to replace keeps.
 Result<void> stage_output_file(const fs::path& staging_dir, const fs::path& output_file, std::string_view content) {
   const fs::path staged = staging_dir / output_file.filename();
   const std::string failure = "failed to write " + display_path(output_file);
   QUARNEL_TRY(with_context(write_new_file(staged, content), failure));
-  struct stat replaced {};
-  if (::lstat(output_file.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode) &&
-      ::chmod(staged.c_str(), replaced.st_mode & 07777) != 0) {
-    return fail_os(failure, errno);
-  }
+  const std::optional<mode_t> permissions = quarnel_common::permissions_to_keep(output_file);
+  if (permissions && ::chmod(staged.c_str(), *permissions) != 0) return fail_os(failure, errno);
   return {};
 }
 
@@ -204,11 +200,7 @@ Result<std::string> stage_release(const ReleasePlan& plan, const fs::path& stagi
   QUARNEL_TRY(stage_manifest(staging_dir, text));
   const fs::path staged_archive = staging_dir / output.archive.filename();
   QUARNEL_TRY(run_tar(plan, staged_archive, staging_dir));
-  struct stat archive_status {};
-  if (::stat(staged_archive.c_str(), &archive_status) != 0 || !S_ISREG(archive_status.st_mode) ||
-      archive_status.st_size == 0) {
-    return fail("tar did not write " + display_path(output.archive));
-  }
+  if (!quarnel_common::holds_content(staged_archive)) return fail("tar did not write " + display_path(output.archive));
   QUARNEL_TRY(require_unchanged(hashed.files));
   const std::string archive_sha256 = QUARNEL_TRY(sha256_file(staged_archive));
   QUARNEL_TRY(stage_output_file(staging_dir, output.manifest, text));
