@@ -11,6 +11,7 @@
 #include "circuit-runner/commands/witness.hpp"
 #include "circuit-runner/package/package_circuit.hpp"
 #include "circuit-runner/result_events.hpp"
+#include "common/ending_signals.hpp"
 #include "common/paths.hpp"
 
 namespace quarnel_circuit_runner {
@@ -72,10 +73,13 @@ OperationCall plan_call(const CommandKind& command, const CircuitWorkspace& work
       command);
 }
 
-// Writes the event of a successful result; passes an error on untouched.
+// Writes the event of a successful result; passes an error on untouched. A run that
+// an ending signal reached meanwhile logs no result: it ends by the signal.
 template <class Value, class MakeEvent>
 Result<void> log_success(Result<Value> result, MakeEvent make_event) {
-  write_info(make_event(QUARNEL_TRY(std::move(result))));
+  const auto value = QUARNEL_TRY(std::move(result));
+  QUARNEL_TRY(quarnel_common::ending_signals::interruption_point());
+  write_info(make_event(value));
   return {};
 }
 

@@ -8,8 +8,8 @@
 #include "circuit-runner/dispatch.hpp"
 #include "circuit-runner/parser_colour.hpp"
 #include "circuit-runner/process_setup.hpp"
-#include "circuit-runner/runner/signal_forwarding.hpp"
 #include "circuit-runner/styled_text.hpp"
+#include "common/ending_signals.hpp"
 #include "common/error.hpp"
 #include "common/log.hpp"
 
@@ -34,8 +34,8 @@ int run_program(int argc, char** argv) {
   }
   auto outcome = run_operation(plan_run(*cli));
   // A run cut off by a signal reports neither success nor an error: it ends by the
-  // signal, once the step has removed what its program left.
-  runner::end_if_interrupted();
+  // signal, once the operation has finished or undone what it had in hand.
+  quarnel_common::ending_signals::end_process_if_interrupted();
   if (!outcome) {
     print(stderr, outcome.error().report());
     return 1;
@@ -48,6 +48,7 @@ int run_program(int argc, char** argv) {
 int main(int argc, char** argv) {
   quarnel_circuit_runner::reopen_closed_standard_streams();
   quarnel_circuit_runner::set_signal_dispositions();
+  quarnel_common::ending_signals::take_over();
   try {
     return run_program(argc, argv);
   } catch (const std::exception& error) {

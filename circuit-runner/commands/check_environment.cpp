@@ -2,9 +2,10 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "circuit-runner/runner/command_spec.hpp"
-#include "circuit-runner/runner/process.hpp"
+#include "common/ending_signals.hpp"
 #include "common/log.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
@@ -37,7 +38,9 @@ Result<void> check_environment(const quarnel_shared::CircuitWorkspace& workspace
   for (const auto& program : optional_programs) {
     Result<std::string> located = ensure_binary(std::string(program.name));
     // A lookup cut off by a signal says nothing of the program, and the run is ending.
-    if (!located && located.error().kind() == runner::interrupted_error_kind) return std::unexpected(located.error());
+    if (!located && quarnel_common::ending_signals::is_interruption(located.error())) {
+      return std::unexpected(std::move(located).error());
+    }
     if (!located) quarnel_common::log::warn(program.missing_warning);
   }
   return quarnel_common::require_file(workspace.templates / "main.circom");

@@ -13,9 +13,8 @@
 #include <string>
 #include <utility>
 
-#include <fmt/format.h>
 
-#include "circuit-runner/runner/signal_forwarding.hpp"
+#include "common/ending_signals.hpp"
 #include "common/file_descriptor.hpp"
 
 extern char** environ;
@@ -27,6 +26,7 @@ namespace {
 using quarnel_common::fail_errno;
 using quarnel_common::FileDescriptor;
 using quarnel_common::Result;
+using quarnel_common::ending_signals::ProgramSignals;
 
 struct Pipe {
   FileDescriptor read_end;
@@ -144,16 +144,16 @@ Result<void> drain_together(int out_pipe, int err_pipe, std::string& out, std::s
   return {};
 }
 
-// How a child ended: its wait status, and the first ending signal passed on to it.
+// How a child ended: its wait status, and whether an ending signal was passed on to it.
 struct Ending {
   int status = 0;
-  int passed_on_signal = 0;
+  bool cut_off = false;
 };
 
-// Waits for the child to end and reaps it. Forwarding stops in between, while the
-// ended child still holds its pid, the id of its group, so that no signal can go to
-// another process that took it.
-Result<Ending> wait_for(pid_t pid, SignalForwarding& forwarding) {
+// Waits for the child to end and reaps it. Signals stop being passed on in between,
+// while the ended child still holds its pid, the id of its group, so that none can go
+// to another process that took it.
+Result<Ending> wait_for(pid_t pid, ProgramSignals& signals) {
   siginfo_t ended{};
   int wait_failure = 0;
   while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0) {
@@ -162,22 +162,13 @@ Result<Ending> wait_for(pid_t pid, SignalForwarding& forwarding) {
       break;
     }
   }
-  Ending ending{.passed_on_signal = forwarding.stop()};
+  Ending ending{.cut_off = signals.stop()};
   if (wait_failure == 0) {
     while (::waitpid(pid, &ending.status, 0) < 0 && errno == EINTR) {
     }
   }
   if (wait_failure != 0) return fail_errno(wait_failure);
   return ending;
-}
-
-// Whatever the program made of its work after the signal, even an exit status of 0,
-// the run was cut off.
-quarnel_common::Error interrupted(std::string_view program, int signal) {
-  const char* name = ::sigabbrev_np(signal);
-  return quarnel_common::Error(
-      fmt::format("{} was interrupted by SIG{}", program, name != nullptr ? name : std::to_string(signal)),
-      std::string(interrupted_error_kind));
 }
 
 }  // namespace
@@ -203,7 +194,7 @@ Result<FinishedProcess> run_to_completion(const ChildProcess& child) {
 
   std::vector<char*> argv_pointers = pointers_to(argv);
   std::vector<char*> environment_pointers = pointers_to(environment);
-  SignalForwarding forwarding;
+  ProgramSignals signals = QUARNEL_TRY(ProgramSignals::hold_for_start());
   pid_t pid = 0;
   // posix_spawnp reports the child's own failure to start (missing program or
   // working directory, no permission) as its result.
@@ -211,7 +202,7 @@ Result<FinishedProcess> run_to_completion(const ChildProcess& child) {
       ::posix_spawnp(&pid, argv[0].c_str(), setup.actions(), setup.attributes(), argv_pointers.data(),
                      changes_environment ? environment_pointers.data() : environ);
   if (start_failure != 0) return fail_errno(start_failure);
-  forwarding.forward_to(pid);
+  signals.forward_to(pid);
 
   // Only the child may hold the write ends now, or the pipes would never reach their end.
   out_pipe.write_end.close();
@@ -224,9 +215,11 @@ Result<FinishedProcess> run_to_completion(const ChildProcess& child) {
   // than block forever, so the wait below always returns.
   out_pipe.read_end.close();
   err_pipe.read_end.close();
-  Result<Ending> waited = wait_for(pid, forwarding);
+  Result<Ending> waited = wait_for(pid, signals);
   const Ending ending = QUARNEL_TRY(std::move(waited));
-  if (ending.passed_on_signal != 0) return std::unexpected(interrupted(child.program, ending.passed_on_signal));
+  // Whatever the program made of its work after the signal, even an exit status of 0,
+  // its run was cut off.
+  if (ending.cut_off) return std::unexpected(ProgramSignals::cut_off(child.program));
   QUARNEL_TRY(std::move(drained));
   finished.succeeded = WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 0;
   return finished;

@@ -33,19 +33,14 @@ struct FinishedProcess {
   std::string err;
 };
 
-// The kind of the error of a run that an ending signal cut off.
-inline constexpr std::string_view interrupted_error_kind = "interrupted";
-
 // Starts the child with standard input on /dev/null, captures standard output and
 // standard error whole (drained together, so a child filling one pipe never stalls)
 // and waits for it to end. The error is the operating-system error with which the
 // child could not be started, or the capture broke off. While the child runs, the
 // signals that end or stop a job are passed on to it and to every program it started
-// (signal_forwarding.hpp). When an ending signal was passed on, the call returns, once
-// the child has ended, an error of the kind `interrupted_error_kind`, whatever the
-// child's exit status: the caller removes what the program left and passes the error
-// on, starting nothing more, and the process then ends by the signal
-// (`end_if_interrupted`).
+// (common/ending_signals.hpp). When an ending signal was passed on, the call returns,
+// once the child has ended, the interrupted error, whatever the child's exit status;
+// when one was recorded before, it starts nothing and returns that error at once.
 quarnel_common::Result<FinishedProcess> run_to_completion(const ChildProcess& child);
 
 }  // namespace quarnel_circuit_runner::runner
