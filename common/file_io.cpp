@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "common/ending_signals.hpp"
 #include "common/file_descriptor.hpp"
 
 namespace quarnel_common {
@@ -65,6 +66,7 @@ std::optional<mode_t> permissions_to_keep(const fs::path& path) {
 }
 
 Result<void> replace_file(const fs::path& path, std::string_view content) {
+  QUARNEL_TRY(ending_signals::interruption_point());
   const std::optional<mode_t> permissions = permissions_to_keep(path);
 
   for (unsigned attempt = 0;; ++attempt) {
@@ -83,6 +85,7 @@ Result<void> replace_file(const fs::path& path, std::string_view content) {
 }
 
 Result<void> write_new_file(const fs::path& path, std::string_view content) {
+  QUARNEL_TRY(ending_signals::interruption_point());
   // With O_EXCL a link at the path is never followed, even one pointing nowhere.
   FileDescriptor file = QUARNEL_TRY(FileDescriptor::open(path, O_WRONLY | O_CREAT | O_EXCL, 0666));
   QUARNEL_TRY(write_all(file.get(), content));
@@ -96,6 +99,7 @@ Result<void> sync_to_disk(const fs::path& path) {
 }
 
 Result<void> create_new_directory(const fs::path& path) {
+  QUARNEL_TRY(ending_signals::interruption_point());
   if (::mkdir(path.c_str(), 0777) != 0) return fail_errno(errno);
   return {};
 }

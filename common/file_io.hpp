@@ -23,10 +23,11 @@ std::optional<mode_t> permissions_to_keep(const std::filesystem::path& path);
 
 // Writes `content` to a new file beside `path` and renames it over `path` once it is
 // whole on disk, so that `path` holds either the earlier file or all of the new one,
-// even when the write fails halfway (a full disk) or the process is killed. Whatever
+// even when the write fails halfway (a full disk) or the machine stops. Whatever
 // stands at `path`, a link included, is replaced, never written through. The file gets
 // the permission bits of the regular file it replaces, else 0o666 less the umask. On
-// failure the temporary file is gone and `path` is as it was.
+// failure the temporary file is gone and `path` is as it was. An ending signal lets it
+// finish (common/ending_signals.hpp); only SIGKILL can leave the temporary file.
 Result<void> replace_file(const std::filesystem::path& path, std::string_view content);
 
 // Creates the file (0o666 less the umask), failing when anything (a link included)

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "common/ending_signals.hpp"
 #include "common/file_io.hpp"
 #include "common/text_forms.hpp"
 
@@ -62,6 +63,7 @@ int make_directory_chain(const std::filesystem::path& directory) {
 }  // namespace
 
 Result<void> create_directory_chain(const std::filesystem::path& directory) {
+  QUARNEL_TRY(ending_signals::interruption_point());
   if (int error = make_directory_chain(directory); error != 0) return fail_errno(error);
   return {};
 }
@@ -96,6 +98,7 @@ Result<void> require_file(const std::filesystem::path& path) {
 }
 
 Result<void> remove_stale_file(const std::filesystem::path& path, const std::string& failure_message) {
+  QUARNEL_TRY(ending_signals::interruption_point());
   return with_context(remove_file_if_present(path), failure_message + display_path(path));
 }
 

@@ -11,6 +11,7 @@
 #include "circuit-runner/commands/program_step.hpp"
 #include "circuit-runner/key_age.hpp"
 #include "circuit-runner/runner/command_spec.hpp"
+#include "common/ending_signals.hpp"
 #include "common/log.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
@@ -127,7 +128,10 @@ Result<SetupKeys> setup(const quarnel_shared::CircuitWorkspace& workspace,
   if (execute) {
     QUARNEL_TRY(layout.ensure());
     if (ptau_source.download) QUARNEL_TRY(download_default_ptau(ptau_source.file));
-    if (force) clear_previous_setup(files);
+    if (force) {
+      QUARNEL_TRY(quarnel_common::ending_signals::interruption_point());
+      clear_previous_setup(files);
+    }
     // The compile may replace the circuit, and if it or the ceremony then fails, the
     // earlier keys must not make the next setup skip as though they belonged to it.
     QUARNEL_TRY(remove_earlier_ceremony_results(files));

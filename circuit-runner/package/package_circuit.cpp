@@ -19,6 +19,7 @@
 #include "circuit-runner/package/source_commit.hpp"
 #include "circuit-runner/package/version_file.hpp"
 #include "circuit-runner/runner/command_spec.hpp"
+#include "common/ending_signals.hpp"
 #include "common/file_io.hpp"
 #include "common/log.hpp"
 #include "common/paths.hpp"
@@ -225,6 +226,8 @@ Result<void> move_into_place(const fs::path& staging_dir, const OutputFiles& out
     QUARNEL_TRY(with_context(quarnel_common::sync_to_disk(staging_dir / output_file->filename()),
                              "failed to write " + display_path(*output_file)));
   }
+  // From the first rename on, all three go into place, a signal or not.
+  QUARNEL_TRY(quarnel_common::ending_signals::interruption_point());
   for (const fs::path* output_file : in_order) {
     const fs::path staged = staging_dir / output_file->filename();
     if (::rename(staged.c_str(), output_file->c_str()) != 0) {

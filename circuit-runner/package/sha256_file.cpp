@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "common/ending_signals.hpp"
 #include "common/file_descriptor.hpp"
 #include "common/text_forms.hpp"
 #include "shared/byte_text.hpp"
@@ -45,6 +46,8 @@ Result<std::string> sha256_file(const std::filesystem::path& path) {
 
   std::vector<unsigned char> buffer(read_size);
   while (true) {
+    // A proving key may take minutes to hash; Ctrl-C must not wait for the end.
+    QUARNEL_TRY(quarnel_common::ending_signals::interruption_point());
     const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
     if (count < 0) {
       if (errno == EINTR) continue;
