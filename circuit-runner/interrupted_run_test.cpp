@@ -161,5 +161,21 @@ TEST(InterruptedRun, AReleaseGoesIntoPlaceWhole) {
   }
 }
 
+// Hashing a file of hundreds of gigabytes would take minutes: a signal that comes as
+// it starts ends the run long before the test's time limit.
+TEST(InterruptedRun, HashingALargeFileStopsAtTheSignal) {
+  const ReleaseProject project;
+  const fs::path constraints = project.artifacts() / "circuits/main/main_c.r1cs";
+  fs::resize_file(constraints, std::uintmax_t{256} << 30);
+  ProgramOptions options = tool_options(project.root());
+  options.time_limit = std::chrono::seconds(30);
+
+  const ProgramRun run = signalled_at({.call = "open", .path = constraints}, {SIGINT},
+                                      {"package-circuit", "--source-commit", "c0ffee"}, options);
+
+  EXPECT_EQ(run.exit_status, 128 + SIGINT) << run.err;
+  EXPECT_FALSE(fs::exists(project.dist()));
+}
+
 }  // namespace
 }  // namespace quarnel_testing

@@ -10,7 +10,7 @@
 namespace quarnel_testing {
 
 struct HeldCall {
-  std::string call;              // "unlink", "rename" or "waitpid"
+  std::string call;              // "open", "unlink", "rename" or "waitpid"
   std::filesystem::path path;    // when not empty, only calls on this path count (rename: its target)
   int occurrence = 1;            // which of the calls that count holds, from 1
 };

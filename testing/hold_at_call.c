@@ -1,8 +1,8 @@
 // Preloaded (LD_PRELOAD) into the program under test, this holds it at the start of
-// one of its own calls to `unlink`, `rename` or `waitpid`, before the call does its
+// one of its own calls to `open`, `unlink`, `rename` or `waitpid`, before the call does its
 // work, so that a test can send signals at that exact moment. The program is built as
 // it ships; only the test's environment differs:
-//   QUARNEL_HOLD_CALL   the call: unlink, rename or waitpid
+//   QUARNEL_HOLD_CALL   the call: open, unlink, rename or waitpid
 //   QUARNEL_HOLD_PATH   when set, only calls on this path count (rename: its target)
 //   QUARNEL_HOLD_COUNT  which of the calls that count holds, from 1 (default 1)
 //   QUARNEL_HOLD_DIR    where it creates "held" once holding, then waits for "release"
@@ -11,6 +11,7 @@
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -40,6 +41,8 @@ __attribute__((constructor)) static void read_settings(void) {
   unsetenv("LD_PRELOAD");
 }
 
+static int (*real_open)(const char*, int, ...);
+
 static void hold_if_due(const char* call, const char* path) {
   if (held_call[0] == '\0' || strcmp(call, held_call) != 0) return;
   if (held_path[0] != '\0' && (path == NULL || strcmp(path, held_path) != 0)) return;
@@ -48,12 +51,26 @@ static void hold_if_due(const char* call, const char* path) {
   char release[4200];
   snprintf(held, sizeof held, "%s/held", control_dir);
   snprintf(release, sizeof release, "%s/release", control_dir);
-  const int marker = open(held, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (real_open == NULL) real_open = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
+  const int marker = real_open(held, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (marker >= 0) close(marker);
   const struct timespec pause = {0, 5 * 1000 * 1000};
   // A signal handler that runs meanwhile only cuts one pause short. A test that went
   // away without releasing has removed the directory.
   while (access(release, F_OK) != 0 && access(control_dir, F_OK) == 0) nanosleep(&pause, NULL);
+}
+
+int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list rest;
+    va_start(rest, flags);
+    mode = va_arg(rest, mode_t);
+    va_end(rest);
+  }
+  if (real_open == NULL) real_open = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
+  hold_if_due("open", path);
+  return real_open(path, flags, mode);
 }
 
 int unlink(const char* path) {
