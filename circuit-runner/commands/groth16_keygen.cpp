@@ -62,7 +62,7 @@ bool is_beacon_hex(std::string_view text) {
 
 Result<std::string> beacon_text() {
   const std::string_view value =
-      quarnel_common::unicode_environment_variable("QUARNEL_ZKEY_BEACON").value_or(default_beacon);
+      QUARNEL_TRY(quarnel_common::setting_variable("QUARNEL_ZKEY_BEACON")).value_or(default_beacon);
   const std::string_view trimmed = quarnel_common::trim_unicode_whitespace(value);
   if (trimmed.empty()) {
     return quarnel_common::fail("QUARNEL_ZKEY_BEACON cannot be empty (or set a non-empty default beacon)");
@@ -77,7 +77,7 @@ Result<std::string> beacon_text() {
 
 // snarkjs iterates the beacon 2^rounds times and accepts 10 to 63.
 Result<std::uint32_t> beacon_rounds() {
-  const auto value = quarnel_common::unicode_environment_variable("QUARNEL_ZKEY_BEACON_ROUNDS");
+  const auto value = QUARNEL_TRY(quarnel_common::setting_variable("QUARNEL_ZKEY_BEACON_ROUNDS"));
   if (!value) return default_beacon_rounds;
   const std::uint32_t rounds = QUARNEL_TRY(parse_u32("QUARNEL_ZKEY_BEACON_ROUNDS", *value));
   if (rounds < 10 || rounds > 63) {

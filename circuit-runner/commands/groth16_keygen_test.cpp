@@ -195,7 +195,8 @@ TEST(Groth16Keygen, SettingsAreCheckedBeforeAnyStep) {
       "QUARNEL_ZKEY_BEACON must be hexadecimal digits, an even number of them, at most 510, got ";
   const std::vector<Case> cases{
       {"both unset", {}, built_in_beacon, "10", ""},
-      {"beacon not valid UTF-8", {{"QUARNEL_ZKEY_BEACON", "ab\xff"}}, built_in_beacon, "10", ""},
+      {"beacon not valid UTF-8", {{"QUARNEL_ZKEY_BEACON", "ab\xff"}}, "", "",
+       "QUARNEL_ZKEY_BEACON must be valid UTF-8, got \"ab\\xFF\""},
       {"beacon with spaces around", {{"QUARNEL_ZKEY_BEACON", " \t0123abcd \n"}}, "0123abcd", "10", ""},
       {"beacon in capitals", {{"QUARNEL_ZKEY_BEACON", "09AF"}}, "09AF", "10", ""},
       {"beacon of one byte", {{"QUARNEL_ZKEY_BEACON", "00"}}, "00", "10", ""},
@@ -210,7 +211,8 @@ TEST(Groth16Keygen, SettingsAreCheckedBeforeAnyStep) {
       {"beacon empty", {{"QUARNEL_ZKEY_BEACON", ""}}, "", "", beacon_error},
       {"rounds +010", {{"QUARNEL_ZKEY_BEACON_ROUNDS", "+010"}}, built_in_beacon, "10", ""},
       {"rounds 63", {{"QUARNEL_ZKEY_BEACON_ROUNDS", "63"}}, built_in_beacon, "63", ""},
-      {"rounds not valid UTF-8", {{"QUARNEL_ZKEY_BEACON_ROUNDS", "\xff"}}, built_in_beacon, "10", ""},
+      {"rounds not valid UTF-8", {{"QUARNEL_ZKEY_BEACON_ROUNDS", "\xff"}}, "", "",
+       "QUARNEL_ZKEY_BEACON_ROUNDS must be valid UTF-8, got \"\\xFF\""},
       {"rounds 0", {{"QUARNEL_ZKEY_BEACON_ROUNDS", "0"}}, "", "", rounds_range + "0"},
       {"rounds 9", {{"QUARNEL_ZKEY_BEACON_ROUNDS", "+009"}}, "", "", rounds_range + "9"},
       {"rounds 64", {{"QUARNEL_ZKEY_BEACON_ROUNDS", "64"}}, "", "", rounds_range + "64"},
@@ -223,6 +225,8 @@ TEST(Groth16Keygen, SettingsAreCheckedBeforeAnyStep) {
       {"rounds negative", {{"QUARNEL_ZKEY_BEACON_ROUNDS", "-1"}}, "", "", rounds_error + "invalid digit found in string"},
       {"heap of two words", {{"QUARNEL_NODE_HEAP_MB", "8 192"}}, "", "",
        "QUARNEL_NODE_HEAP_MB must be a positive whole number of megabytes, got \"8 192\""},
+      {"heap not valid UTF-8", {{"QUARNEL_NODE_HEAP_MB", "8192\xff"}}, "", "",
+       "QUARNEL_NODE_HEAP_MB must be valid UTF-8, got \"8192\\xFF\""},
       {"empty beacon reported before bad rounds",
        {{"QUARNEL_ZKEY_BEACON", " "}, {"QUARNEL_ZKEY_BEACON_ROUNDS", "x"}}, "", "", beacon_error},
       {"bad rounds reported before a bad heap",

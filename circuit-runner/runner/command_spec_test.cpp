@@ -203,7 +203,6 @@ TEST(CommandSpecRun, NodeHeapForSnarkjsOnly) {
       {"snarkjs", "1", std::nullopt, "--max-old-space-size=1"},
       {"snarkjs", "008192", std::nullopt, "--max-old-space-size=8192"},
       {"snarkjs", "4294967295", std::nullopt, "--max-old-space-size=4294967295"},
-      {"snarkjs", "\xff", std::nullopt, "--max-old-space-size=16384"},
       {"snarkjs", "4096", "--inspect --max-old-space-size=1", "--max-old-space-size=4096"},
       {"node", "8192", "--inspect", "--inspect"},
       {"node", "8192", std::nullopt, "unset"},
@@ -248,6 +247,7 @@ TEST(CommandSpecRun, NodeHeapThatIsNotAPositiveWholeNumberStopsSnarkjsFromStarti
       {"8g", not_whole + "\"8g\""},
       {"lots", not_whole + "\"lots\""},
       {"\xd9\xa5", not_whole + "\"\xd9\xa5\""},  // ARABIC-INDIC DIGIT FIVE
+      {"\xff", "QUARNEL_NODE_HEAP_MB must be valid UTF-8, got \"\\xFF\""},
       {"4294967296", "QUARNEL_NODE_HEAP_MB must be at most 4294967295 megabytes, got \"4294967296\""},
   };
   for (const Case& test : cases) {

@@ -16,7 +16,7 @@ constexpr std::uint32_t default_node_heap_mb = 16384;
 }  // namespace
 
 quarnel_common::Result<std::uint32_t> node_heap_megabytes() {
-  const auto value = quarnel_common::unicode_environment_variable("QUARNEL_NODE_HEAP_MB");
+  const auto value = QUARNEL_TRY(quarnel_common::setting_variable("QUARNEL_NODE_HEAP_MB"));
   if (!value) return default_node_heap_mb;
   const std::string shown = quarnel_common::debug_text(*value);
   auto not_positive_whole = [&shown] {
