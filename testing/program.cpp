@@ -173,6 +173,9 @@ StartedProgram::StartedProgram(const std::vector<std::string>& argv, const Progr
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    // The program gets the three streams alone, as from a shell: not the descriptors
+    // they were opened on, nor any other this process holds.
+    ::close_range(3, ~0U, 0);
     ::execve(program.c_str(), argv_pointers.data(), env_pointers.data());
     ::_exit(127);
   }
