@@ -169,13 +169,26 @@ TEST(ReplaceFile, AFailedWriteLeavesTheEarlierFileWholeAndNoTemporaryFile) {
   }
 }
 
+// The process's file-creation mask set to `mask` for the life of the object, and given
+// back however the test that set it ends.
+class CreationMask {
+ public:
+  explicit CreationMask(mode_t mask) : previous_(::umask(mask)) {}
+  ~CreationMask() { ::umask(previous_); }
+  CreationMask(const CreationMask&) = delete;
+  CreationMask& operator=(const CreationMask&) = delete;
+
+ private:
+  mode_t previous_;
+};
+
 TEST(ReplaceFile, KeepsThePermissionsOfTheFileItReplacesElseFollowsTheCreationMask) {
   struct Case {
     const char* name;  // in a directory holding "file" with mode 0604 and "link" to it
     fs::perms expected;
   };
   const Case cases[] = {{"new", fs::perms(0640)}, {"file", fs::perms(0604)}, {"link", fs::perms(0640)}};
-  const mode_t previous = ::umask(027);
+  const CreationMask mask(027);
   for (const auto& [name, expected] : cases) {
     quarnel_testing::TempDir dir;
     quarnel_testing::write_file(dir / "file", "earlier\n");
@@ -185,7 +198,6 @@ TEST(ReplaceFile, KeepsThePermissionsOfTheFileItReplacesElseFollowsTheCreationMa
     ASSERT_TRUE(replaced) << name;
     EXPECT_EQ(fs::symlink_status(dir / name).permissions(), expected) << name;
   }
-  ::umask(previous);
 }
 
 }  // namespace

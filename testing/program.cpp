@@ -14,8 +14,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <ranges>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -29,7 +31,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> child_environment(const ProgramOptions& options) {
+// Set in the environment of each started program to a value of that start alone. The
+// tool passes its environment on to the programs it starts, each in a process group of
+// its own, so the variable finds them all where the started program's group does not.
+constexpr std::string_view run_marker_variable = "QUARNEL_TEST_RUN";
+
+std::vector<std::string> child_environment(const ProgramOptions& options, const std::string& run_marker) {
   std::map<std::string, std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string text(*entry);
@@ -40,6 +47,7 @@ std::vector<std::string> child_environment(const ProgramOptions& options) {
     if (value) variables[name] = *value;
     else variables.erase(name);
   }
+  variables[std::string(run_marker_variable)] = run_marker;
   std::vector<std::string> result;
   for (const auto& [name, value] : variables) result.push_back(name + "=" + value);
   return result;
@@ -124,6 +132,34 @@ bool reaped_by(pid_t pid, std::chrono::steady_clock::time_point deadline, int& s
   }
 }
 
+// Whether the process at `process` (a directory under /proc) has `entry` ("NAME=value")
+// in its environment; one that ended has none.
+bool environment_holds(const fs::path& process, std::string_view entry) {
+  const std::string environment = read_file(process / "environ");
+  return std::ranges::any_of(std::views::split(environment, '\0'), [&](auto variable) {
+    return std::string_view(variable.begin(), variable.end()) == entry;
+  });
+}
+
+// Kills the group `group` and every process with `run_marker` in its environment, until
+// none of them runs: one may start another before its turn comes.
+void kill_run(pid_t group, const std::string& run_marker) {
+  const std::string run_marker_entry = std::string(run_marker_variable) + "=" + run_marker;
+  ::kill(-group, SIGKILL);
+  for (bool found = true; found;) {
+    found = false;
+    std::error_code ignored;
+    for (const auto& process : fs::directory_iterator("/proc", ignored)) {
+      const std::string name = process.path().filename().string();
+      if (!std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; })) continue;
+      if (!environment_holds(process.path(), run_marker_entry)) continue;
+      ::kill(std::stoi(name), SIGKILL);
+      found = true;
+    }
+    if (found) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 int reap(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -143,7 +179,7 @@ StartedProgram::StartedProgram(const std::vector<std::string>& argv, const Progr
   std::optional<Terminal> err_terminal;
   if (options.stdout_is_terminal) out_terminal = open_terminal();
   if (options.stderr_is_terminal) err_terminal = open_terminal();
-  std::vector<std::string> environment = child_environment(options);
+  std::vector<std::string> environment = child_environment(options, capture_.path().string());
   const std::string program = lookup_program(argv.at(0), environment);
 
   std::vector<char*> argv_pointers;
@@ -173,6 +209,9 @@ StartedProgram::StartedProgram(const std::vector<std::string>& argv, const Progr
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    // The program gets the three streams alone, as from a shell: not the descriptors
+    // they were opened on, nor any other this process holds.
+    ::close_range(3, ~0U, 0);
     ::execve(program.c_str(), argv_pointers.data(), env_pointers.data());
     ::_exit(127);
   }
@@ -191,7 +230,7 @@ StartedProgram::~StartedProgram() {
     if (controller >= 0) ::close(controller);
   }
   if (pid_ < 0) return;
-  ::kill(-pid_, SIGKILL);
+  kill_run(pid_, capture_.path().string());
   reap(pid_);
 }
 
@@ -205,8 +244,8 @@ ProgramRun StartedProgram::finish() {
   int status = 0;
   if (!drain_terminals(std::move(terminals), deadline_) || !reaped_by(pid_, deadline_, status)) {
     ADD_FAILURE() << name_ << " still ran " << time_limit_.count()
-                  << " s after it started; its process group was killed";
-    ::kill(-pid_, SIGKILL);
+                  << " s after it started; it and what it started were killed";
+    kill_run(pid_, capture_.path().string());
     status = reap(pid_);
   }
   pid_ = -1;

@@ -31,8 +31,8 @@ struct ProgramOptions {
   // SIGCHLD ignored from the start, which exec keeps, as some supervisors and shells
   // start their jobs.
   bool sigchld_ignored = false;
-  // How long the program may run. One still running then hangs: `finish` kills its
-  // group and fails the test, in a minute rather than at ctest's timeout.
+  // How long the program may run. One still running then hangs: `finish` kills it and
+  // what it started, and fails the test, in a minute rather than at ctest's timeout.
   std::chrono::seconds time_limit{60};
 };
 
@@ -53,17 +53,20 @@ class TempDir {
 // `argv` (argv[0] looked up on the PATH of the child's environment) started with
 // standard input empty, as a shell starts a job: in a process group of its own (whose
 // id is its pid), the job-control signals at their defaults and none blocked, so that
-// a test can signal it or its group as a supervisor or a terminal would.
+// a test can signal it or its group as a supervisor or a terminal would. When it is
+// killed (see `finish` and the destructor), so is whatever it started, also in process
+// groups of their own, as the tool starts each external program.
 class StartedProgram {
  public:
   StartedProgram(const std::vector<std::string>& argv, const ProgramOptions& options);
-  ~StartedProgram();  // kills the group of a program that was not waited for
+  ~StartedProgram();  // kills a program that was not waited for, and what it started
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
 
   pid_t pid() const { return pid_; }
   // Reads what the program writes to a terminal, and waits for it to end, though not
-  // past the time limit: the test then fails and the program's group is killed.
+  // past the time limit: the test then fails, and the program and what it started are
+  // killed.
   ProgramRun finish();
 
  private:

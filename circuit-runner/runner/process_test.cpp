@@ -61,15 +61,17 @@ bool has_bit(std::uint64_t bits, int signal) { return (bits >> (signal - 1)) & 1
 
 // The child starts with no signal blocked, though this process holds some back while
 // starting it, and ignores only what this process was started ignoring (as under
-// `nohup`). Afterwards this process handles every signal as it did before.
+// `nohup`), but for SIGXFSZ, which this process ignores for its own writes alone.
+// Afterwards this process handles every signal as it did before.
 TEST(RunToCompletion, SignalsOfTheChildAndAfterIt) {
   const std::array<int, 4> by_default{SIGINT, SIGQUIT, SIGTERM, SIGTSTP};
-  std::array<struct sigaction, 5> previous{};
+  std::array<struct sigaction, 6> previous{};
   struct sigaction handling {};
   handling.sa_handler = SIG_DFL;
   for (std::size_t i = 0; i < by_default.size(); ++i) ::sigaction(by_default[i], &handling, &previous[i]);
   handling.sa_handler = SIG_IGN;
   ::sigaction(SIGHUP, &handling, &previous[4]);
+  ::sigaction(SIGXFSZ, &handling, &previous[5]);
   sigset_t ours;
   sigemptyset(&ours);
   for (int signal : by_default) sigaddset(&ours, signal);
@@ -82,21 +84,24 @@ TEST(RunToCompletion, SignalsOfTheChildAndAfterIt) {
 
   sigset_t mask_after;
   ::sigprocmask(SIG_BLOCK, nullptr, &mask_after);
-  std::array<struct sigaction, 5> after{};
+  std::array<struct sigaction, 6> after{};
   for (std::size_t i = 0; i < by_default.size(); ++i) ::sigaction(by_default[i], &previous[i], &after[i]);
   ::sigaction(SIGHUP, &previous[4], &after[4]);
+  ::sigaction(SIGXFSZ, &previous[5], &after[5]);
   ::sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
 
   ASSERT_TRUE(finished) << finished.error().report();
   EXPECT_EQ(signal_bits(finished->out, "SigBlk"), 0u) << finished->out;
   const std::uint64_t ignored = signal_bits(finished->out, "SigIgn");
   EXPECT_TRUE(has_bit(ignored, SIGHUP)) << finished->out;
+  EXPECT_FALSE(has_bit(ignored, SIGXFSZ)) << finished->out;
   for (std::size_t i = 0; i < by_default.size(); ++i) {
     EXPECT_FALSE(has_bit(ignored, by_default[i])) << ::strsignal(by_default[i]) << " in the child";
     EXPECT_TRUE(after[i].sa_handler == SIG_DFL) << ::strsignal(by_default[i]) << " afterwards";
     EXPECT_FALSE(sigismember(&mask_after, by_default[i])) << ::strsignal(by_default[i]) << " afterwards";
   }
   EXPECT_TRUE(after[4].sa_handler == SIG_IGN);
+  EXPECT_TRUE(after[5].sa_handler == SIG_IGN);
   EXPECT_FALSE(sigismember(&mask_after, SIGHUP));
 }
 
