@@ -56,11 +56,10 @@ ParserExit shown(std::string text) { return ParserExit{std::move(text), ParserEx
 
 std::string version_line() { return fmt::format("{} {}\n", program_name, program_version); }
 
-// The help asked for at `level`. Only a subcommand's help has a summary apart from
-// its full help.
+// The help asked for at `level`, which is not `help`'s (see read_argument). Only a
+// subcommand's help has a summary apart from its full help.
 std::string help_of(const Level& level, HelpDepth depth) {
   if (level.subcommand.empty()) return program_help();
-  if (level.subcommand == help_subcommand_name) return help_subcommand_help();
   return subcommand_help(*find_subcommand(level.subcommand), depth);
 }
 
@@ -96,6 +95,9 @@ std::string unrecognized_subcommand(std::string_view name) {
 }
 
 bool looks_like_option(std::string_view argument) { return argument.size() > 1 && argument.front() == '-'; }
+
+// "--help", or short letters led by 'h', which would decide on help.
+bool asks_for_help(std::string_view argument) { return argument == "--help" || argument.starts_with("-h"); }
 
 // Option names never start with '-', '!', a blank or a line break, nor a short one
 // with a digit: "-", "-1" and "---" name no option, and `help` takes them as its topic.
@@ -151,15 +153,17 @@ class ArgumentPass {
 
  private:
   bool before_subcommand() const { return !reading_.command; }
-  bool awaiting_topic() const {
-    return reading_.command && reading_.command->subcommand == help_subcommand_name && !reading_.topic;
-  }
+  bool in_help() const { return reading_.command && reading_.command->subcommand == help_subcommand_name; }
+  bool awaiting_topic() const { return in_help() && !reading_.topic; }
   Level& level() { return reading_.command ? *reading_.command : reading_.program; }
 
   void decide(ParserExit answer) { reading_.decided = std::move(answer); }
   void stop(std::string_view message) { decide(usage_fault(message, level().subcommand)); }
 
+  // `help` is itself the way to ask for help and has no options to end, so after it
+  // "-h", "--help" and "--" are topics, which name no subcommand.
   void read_argument(const std::string& argument) {
+    if (in_help() && (argument == "--" || asks_for_help(argument))) return stop(unrecognized_subcommand(argument));
     if (!before_subcommand() && (argument == "--" || argument == "++")) return read_marker(argument);
     if (!argument.starts_with('-')) return read_word(argument);
     // Such a topic is no subcommand's name.

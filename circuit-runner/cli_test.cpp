@@ -223,7 +223,12 @@ TEST(CommandLine, FirstHelpVersionOrFaultDecides) {
       // The topic of `help` is checked where it stands.
       {{"help", "nope", "-h"}, err, 2, "error: unrecognized subcommand 'nope'\n"},
       {{"help", "nope", "extra"}, err, 2, "error: unrecognized subcommand 'nope'\n"},
-      {{"help", "check", "-h"}, out, 0, "Usage: quarnel-circuit-runner help [COMMAND]\n"},
+      // After `help`, what would ask for help or end the options is a topic as well.
+      {{"help", "check", "-h"}, err, 2, "error: unrecognized subcommand '-h'\n"},
+      {{"help", "-hV"}, err, 2, "error: unrecognized subcommand '-hV'\n"},
+      {{"help", "--", "check"}, err, 2, "error: unrecognized subcommand '--'\n"},
+      {{"help", "nope", "--help"}, err, 2, "error: unrecognized subcommand 'nope'\n"},
+      {{"help", "check", "compile"}, err, 2, "error: unexpected argument 'compile' found\n"},
   };
   for (const Case& test : cases) {
     std::string shown;

@@ -172,6 +172,25 @@ TEST(Program, WitnessHelpSummaryAndFull) {
   EXPECT_EQ(run_runner({"help", "witness"}).out, full.out);
 }
 
+// After `help` every word is a topic: words that elsewhere ask for help or end the
+// options name no subcommand there.
+TEST(Program, HelpTakesHelpFlagsAndMarkerAsTopics) {
+  const std::vector<std::string> cases[] = {
+      {"help", "-h"}, {"help", "--help"}, {"help", "check", "-h"}, {"help", "--"}, {"help", "check", "--"},
+  };
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const std::string& word : args) shown += " " + word;
+    const ProgramRun run = run_runner(args);
+    EXPECT_EQ(run.exit_status, 2) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_EQ(run.err, "error: unrecognized subcommand '" + args.back() + "'\n\n" +
+                           "Usage: quarnel-circuit-runner help [COMMAND]\n\n" +
+                           "For more information, try '--help'.\n")
+        << shown;
+  }
+}
+
 struct Rejected {
   std::vector<std::string> args;
   std::string names;  // part of the message on standard error

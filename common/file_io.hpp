@@ -18,19 +18,19 @@ Result<std::string> read_whole_file(const std::filesystem::path& path);
 
 // The permission bits that a file written to replace `path` keeps: those of the regular
 // file standing there (an operator may have narrowed them), nothing for a link or when
-// nothing stands there, so that the new file gets 0o666 less the umask.
+// nothing stands there, so that the new file gets 0666 less the umask.
 std::optional<mode_t> permissions_to_keep(const std::filesystem::path& path);
 
 // Writes `content` to a new file beside `path` and renames it over `path` once it is
 // whole on disk, so that `path` holds either the earlier file or all of the new one,
 // even when the write fails halfway (a full disk) or the machine stops. Whatever
 // stands at `path`, a link included, is replaced, never written through. The file gets
-// the permission bits of the regular file it replaces, else 0o666 less the umask. On
+// the permission bits of the regular file it replaces, else 0666 less the umask. On
 // failure the temporary file is gone and `path` is as it was. An ending signal lets it
 // finish (common/ending_signals.hpp); only SIGKILL can leave the temporary file.
 Result<void> replace_file(const std::filesystem::path& path, std::string_view content);
 
-// Creates the file (0o666 less the umask), failing when anything (a link included)
+// Creates the file (0666 less the umask), failing when anything (a link included)
 // stands at the path. A write that the file system reports lost only when the file is
 // closed is an error too.
 Result<void> write_new_file(const std::filesystem::path& path, std::string_view content);
@@ -39,7 +39,7 @@ Result<void> write_new_file(const std::filesystem::path& path, std::string_view 
 // crash never shows an empty or partial file.
 Result<void> sync_to_disk(const std::filesystem::path& path);
 
-// Creates one directory (0o777 less the umask), failing when anything stands at the path.
+// Creates one directory (0777 less the umask), failing when anything stands at the path.
 Result<void> create_new_directory(const std::filesystem::path& path);
 
 // Removes a file, a link itself rather than what it points to; one that is not there

@@ -35,7 +35,7 @@ std::string missing_file_message(const std::filesystem::path& path);
 // Nothing when path_exists holds for `path`, else the error missing_file_message.
 Result<void> require_file(const std::filesystem::path& path);
 
-// Creates `directory` with every missing parent, each with the permission bits 0o777
+// Creates `directory` with every missing parent, each with the permission bits 0777
 // as the file-creation mask reduces them. A directory that is there already (links
 // followed), or that someone else makes meanwhile, is fine; an empty path needs
 // nothing. A failure is the operating system's error of the directory that could not

@@ -13,7 +13,7 @@ namespace quarnel_shared {
 // `to_json`, so `write_json_file(path, artifacts.input)` writes a CircuitInput.
 // The file is replaced whole (see replace_file), so a failed write leaves the earlier
 // one as it was; it keeps the permission bits of the regular file it replaces, else
-// gets 0o666 less the file-creation mask, and a link at the path is replaced, not
+// gets 0666 less the file-creation mask, and a link at the path is replaced, not
 // followed.
 quarnel_common::Result<void> write_json_file(const std::filesystem::path& path,
                                              const nlohmann::ordered_json& document);
