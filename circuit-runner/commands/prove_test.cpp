@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -175,9 +176,63 @@ TEST(Prove, ResultThatCannotBeRemovedStopsBeforeTheProver) {
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "Error: " + c.message + blocked.string() + "\n\nCaused by:\n    Is a directory (os error 21)\n");
     EXPECT_FALSE(fs::exists(tree.record));
-    // The proof goes first: a blocked proof keeps the public inputs, a blocked
-    // public-inputs file does not bring the removed proof back.
-    EXPECT_EQ(fs::exists(other), c.proof_is_directory);
+    // The failed run takes the other earlier result with it.
+    EXPECT_FALSE(fs::exists(other));
+  }
+}
+
+// A proof is cheap to make again, so a run that fails for any reason leaves no earlier
+// proof behind for `verify` to pass as the proof of this witness.
+TEST(Prove, AFailedRunLeavesNoEarlierResult) {
+  struct Case {
+    std::string name;
+    std::function<void(const ProveTree&)> break_it;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"the witness missing", [](const ProveTree& tree) { fs::remove(tree.witness); }, "missing required file: "},
+      {"the key missing", [](const ProveTree& tree) { fs::remove(tree.key); }, "missing proving key main_final.zkey"},
+      {"the prover missing", [](const ProveTree& tree) { fs::remove(tree.bin / "rapidsnark"); },
+       "command `rapidsnark` not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProveTree tree;
+    tree.make_inputs();
+    tree.make_stale_results();
+    c.break_it(tree);
+
+    ProgramRun run = tree.run({}, false);
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_TRUE(run.err.starts_with("Error: " + c.error)) << run.err;
+    EXPECT_FALSE(fs::exists(tree.proof));
+    EXPECT_FALSE(fs::exists(tree.public_inputs));
+  }
+}
+
+// Removing the earlier results first would destroy an input that stands where a result
+// goes; the run is refused and removes nothing, in dry run too.
+TEST(Prove, AnOutputThatIsAnInputIsRefused) {
+  for (bool dry_run : {true, false}) {
+    SCOPED_TRACE(dry_run ? "dry run" : "executing");
+    ProveTree tree;
+    tree.make_inputs();
+    write_file(tree.public_inputs, "earlier public");
+    const fs::path linked_key = tree.tmp / "key-link";
+    fs::create_symlink(tree.key, linked_key);
+    fs::create_directories(tree.proofs);
+    fs::create_symlink(linked_key, tree.proof);
+
+    ProgramRun run = tree.run({"--zkey", linked_key.string()}, dry_run);
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "Error: output " + tree.proof.string() + " is the same file as the input " +
+                           linked_key.string() + "; choose another path for the output\n");
+    EXPECT_EQ(read_file(tree.key), "key");
+    EXPECT_TRUE(fs::is_symlink(tree.proof));
+    EXPECT_EQ(read_file(tree.public_inputs), "earlier public");
+    EXPECT_FALSE(fs::exists(tree.record));
   }
 }
 

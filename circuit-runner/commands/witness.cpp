@@ -1,5 +1,9 @@
 #include "circuit-runner/commands/witness.hpp"
 
+#include <span>
+#include <utility>
+#include <vector>
+
 #include "circuit-runner/commands/program_step.hpp"
 #include "circuit-runner/runner/command_spec.hpp"
 #include "common/paths.hpp"
@@ -53,18 +57,22 @@ Result<CommandSpec> cpp_witness_command(const quarnel_shared::CircuitWorkspace& 
   return command;
 }
 
-}  // namespace
+// What the generator reads: the input, and the generator's own files.
+std::vector<fs::path> witness_inputs(const fs::path& compiled, const fs::path& input, WitnessBackend backend) {
+  if (backend == WitnessBackend::Node) {
+    const fs::path js_dir = compiled / "main_c_js";
+    return {input, js_dir / "main_c.wasm", js_dir / "generate_witness.js", js_dir / "witness_calculator.js"};
+  }
+  const fs::path sources = compiled / "main_c_cpp";
+  return {input, sources / "main_c", sources / "main_c.dat"};
+}
 
-Result<fs::path> generate_witness(const quarnel_shared::CircuitWorkspace& workspace,
-                                  const quarnel_shared::ArtifactsLayout& layout, const fs::path& given_input,
-                                  const fs::path& given_output, WitnessBackend backend, bool execute) {
-  // The generator runs in the workspace root; absolute paths mean the same files to
-  // it as to the checks here.
-  const fs::path input = quarnel_common::make_absolute(given_input);
-  const fs::path output = quarnel_common::make_absolute(given_output);
+Result<void> make_witness(const quarnel_shared::CircuitWorkspace& workspace, const fs::path& compiled,
+                          const fs::path& input, std::span<const StepOutput> witness,
+                          std::span<const fs::path> inputs, WitnessBackend backend, bool execute) {
+  const fs::path& output = witness.front().path;
   QUARNEL_TRY(require_file(input));
   if (execute) QUARNEL_TRY(workspace.ensure());
-  const fs::path compiled = layout.circuit_main_dir();
 
   // The generators do not create the witness file's directory themselves.
   const fs::path output_dir = output.parent_path();
@@ -74,8 +82,30 @@ Result<fs::path> generate_witness(const quarnel_shared::CircuitWorkspace& worksp
                                               ? node_witness_command(workspace, compiled, input, output)
                                               : cpp_witness_command(workspace, compiled, input, output, execute));
   const std::string maker = backend == WitnessBackend::Node ? "node" : display_path(command.program);
+  return run_step(command, maker, witness, execute, inputs);
+}
+
+}  // namespace
+
+Result<fs::path> generate_witness(const quarnel_shared::CircuitWorkspace& workspace,
+                                  const quarnel_shared::ArtifactsLayout& layout, const fs::path& given_input,
+                                  const fs::path& given_output, WitnessBackend backend, bool execute) {
+  // The generator runs in the workspace root; absolute paths mean the same files to it
+  // as to the checks here.
+  const fs::path input = quarnel_common::make_absolute(given_input);
+  const fs::path output = quarnel_common::make_absolute(given_output);
+  const fs::path compiled = layout.circuit_main_dir();
   const StepOutput witness[] = {{.path = output, .stale_removal_message = "failed to remove stale witness: "}};
-  QUARNEL_TRY(run_step(command, maker, witness, execute));
+  const std::vector<fs::path> inputs = witness_inputs(compiled, input, backend);
+  // Before anything, and again in the step once the output's directory exists.
+  QUARNEL_TRY(refuse_outputs_among_inputs(witness, inputs));
+
+  // A witness is cheap to make again: whatever ends this run, no earlier one stays to
+  // be taken for its result by the proof that follows.
+  if (Result<void> made = make_witness(workspace, compiled, input, witness, inputs, backend, execute); !made) {
+    if (execute) discard_outputs(witness, inputs);
+    return std::unexpected(std::move(made).error());
+  }
   return output;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,107 @@ TEST(Witness, MissingNativeGeneratorPointsToTheWayToBuildIt) {
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "Error: " + expected + "\n");
     EXPECT_EQ(run.out, "");
+  }
+}
+
+// A witness is cheap to make again, so a run that fails for any reason leaves no
+// earlier witness behind for `prove` to take as this input's; a dry run removes nothing.
+TEST(Witness, AFailedRunLeavesNoEarlierWitness) {
+  struct Case {
+    std::string name;
+    std::string backend;
+    std::function<void(const WitnessTree&)> break_it;
+    std::string error;
+    bool node_on_path = true;
+  };
+  const Case cases[] = {
+      {"the input missing", "cpp", [](const WitnessTree& tree) { fs::remove(tree.input); },
+       "missing required file: "},
+      {"the native generator missing", "cpp", [](const WitnessTree& tree) { fs::remove(tree.generator); },
+       "cpp witness binary not found"},
+      {"the native generator failing", "cpp",
+       [](const WitnessTree& tree) { write_script(tree.generator, "exit 1\n"); }, "command failed: "},
+      {"node missing", "node", [](const WitnessTree&) {}, "command `node` not found", false},
+      {"the module missing", "node", [](const WitnessTree& tree) { fs::remove(tree.js_dir / "main_c.wasm"); },
+       "missing required file: "},
+  };
+  for (const Case& c : cases) {
+    for (bool dry_run : {true, false}) {
+      SCOPED_TRACE(c.name + (dry_run ? ", dry run" : ""));
+      WitnessTree tree;
+      write_file(tree.input, "{}");
+      write_script(tree.generator, "cat \"$1\" > \"$2\"\n");
+      write_script(tree.bin / "node", "cat \"$3\" > \"$4\"\n");
+      tree.make_node_generator();
+      write_file(tree.witness, "earlier witness");
+      c.break_it(tree);
+
+      ProgramRun run = tree.run({"witness", "--backend", c.backend},
+                                c.node_on_path ? tree.path_with_node() : tree.path_without_node(), dry_run);
+
+      if (dry_run && c.name.find("native generator") != std::string::npos) {
+        EXPECT_EQ(run.exit_status, 0) << "a dry run does not look at the native generator";
+      } else {
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_TRUE(run.err.starts_with("Error: " + c.error)) << run.err;
+      }
+      EXPECT_EQ(fs::exists(tree.witness), dry_run);
+    }
+  }
+}
+
+// Removing the earlier witness first would destroy an input that stands where the
+// witness goes; the run is refused and removes nothing, in dry run too, however the
+// output is named.
+TEST(Witness, AnOutputThatIsAnInputIsRefused) {
+  struct Case {
+    std::string name;
+    std::string backend;
+    std::function<fs::path(const WitnessTree&)> input_hit;  // the input the output turns out to be
+    std::function<std::string(const WitnessTree&)> output;  // as typed, in tree.tmp
+    // Through a directory that only the run makes: a dry run, which makes none, runs.
+    bool executing_only = false;
+  };
+  const Case cases[] = {
+      {"the input itself", "cpp", [](const WitnessTree& t) { return t.input; },
+       [](const WitnessTree& t) { return t.input.string(); }},
+      {"the input by a relative path", "node", [](const WitnessTree& t) { return t.input; },
+       [](const WitnessTree&) { return std::string("ws/inputs/../inputs/input.json"); }},
+      {"the input through the directory the run makes", "cpp", [](const WitnessTree& t) { return t.input; },
+       [](const WitnessTree&) { return std::string("ws/outputs/../inputs/input.json"); }, true},
+      {"a link to the input", "cpp", [](const WitnessTree& t) { return t.input; },
+       [](const WitnessTree& t) {
+         fs::create_symlink(t.input, t.tmp / "link.wtns");
+         return (t.tmp / "link.wtns").string();
+       }},
+      {"the WebAssembly module", "node", [](const WitnessTree& t) { return t.js_dir / "main_c.wasm"; },
+       [](const WitnessTree& t) { return (t.js_dir / "main_c.wasm").string(); }},
+      {"the native generator", "cpp", [](const WitnessTree& t) { return t.generator; },
+       [](const WitnessTree& t) { return t.generator.string(); }},
+  };
+  for (const Case& c : cases) {
+    for (bool dry_run : {true, false}) {
+      if (dry_run && c.executing_only) continue;
+      SCOPED_TRACE(c.name + (dry_run ? ", dry run" : ""));
+      WitnessTree tree;
+      write_file(tree.input, "{}");
+      write_script(tree.generator, "echo ran > '" + (tree.tmp / "ran").string() + "'\n");
+      tree.make_node_generator();
+      write_file(tree.js_dir / "main_c.wasm", "module");
+      const fs::path input_hit = c.input_hit(tree);
+      const std::string content = read_file(input_hit);
+      const std::string output = c.output(tree);
+
+      ProgramRun run = tree.run({"witness", "--backend", c.backend, "--output", output}, tree.path_with_node(),
+                                dry_run, tree.tmp.path());
+
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(run.err, "Error: output " + (tree.tmp / output).string() + " is the same file as the input " +
+                             input_hit.string() + "; choose another path for the output\n");
+      EXPECT_EQ(read_file(input_hit), content);
+      EXPECT_TRUE(fs::exists(fs::symlink_status(tree.tmp / output)));
+      EXPECT_FALSE(fs::exists(tree.tmp / "ran"));
+    }
   }
 }
 
