@@ -4,6 +4,8 @@
 #include <string>
 #include <variant>
 
+#include <fmt/format.h>
+
 #include "bn254/constants.hpp"
 #include "circuit-runner/commands/snark_binary_file.hpp"
 #include "common/text_forms.hpp"
@@ -47,8 +49,8 @@ Result<CircuitSize> read_circuit_size(const fs::path& r1cs) {
   const std::string bytes = QUARNEL_TRY(read_section_start(file, header, header_size));
   if (bytes.size() >= 4 && u32_at(bytes, 0) != field_element_size) return fail(not_bn254(r1cs));
   if (header.size != header_size) {
-    return fail(std::string(noun) + " " + display_path(r1cs) + " has a header section of " +
-                std::to_string(header.size) + " bytes, not " + std::to_string(header_size));
+    return fail(fmt::format("{} {} has a header section of {} bytes, not {}", noun, display_path(r1cs), header.size,
+                            header_size));
   }
   if (field_element_at(bytes, 4) != quarnel_bn254::scalar_modulus) return fail(not_bn254(r1cs));
 

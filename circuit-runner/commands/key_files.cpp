@@ -4,6 +4,8 @@
 #include <string>
 #include <variant>
 
+#include <fmt/format.h>
+
 #include "circuit-runner/commands/snark_binary_file.hpp"
 #include "common/text_forms.hpp"
 #include "verifier/inputs.hpp"
@@ -34,7 +36,7 @@ std::string container_flaw_detail(const ContainerFlaw& flaw) {
     case ContainerFlaw::Kind::wrong_magic:
       return "not a zkey file";
     case ContainerFlaw::Kind::unknown_version:
-      return "format version " + std::to_string(flaw.version) + ", not " + std::to_string(snark_container_version);
+      return fmt::format("format version {}, not {}", flaw.version, snark_container_version);
     case ContainerFlaw::Kind::cut_short:
       return "cut short " + flaw.cut_place;
   }
@@ -51,19 +53,18 @@ Result<void> check_proving_key(const fs::path& zkey) {
 
   for (std::uint32_t type = protocol_section; type <= last_groth16_section; ++type) {
     if (sections_of_type(file, type).empty()) {
-      return fail(not_whole + "section " + std::to_string(type) + " is missing");
+      return fail(fmt::format("{}section {} is missing", not_whole, type));
     }
   }
   const SnarkSection header = sections_of_type(file, protocol_section).front();
   if (header.size != protocol_section_size) {
-    return fail(not_whole + "section 1 holds " + std::to_string(header.size) + " bytes, not " +
-                std::to_string(protocol_section_size));
+    return fail(fmt::format("{}section 1 holds {} bytes, not {}", not_whole, header.size, protocol_section_size));
   }
   const std::string header_bytes = QUARNEL_TRY(read_section_start(file, header, protocol_section_size));
   const std::uint32_t protocol = u32_at(header_bytes, 0);
   if (protocol != groth16_protocol) {
-    return fail("proving key " + display_path(zkey) + " is not a Groth16 key: its header names protocol " +
-                std::to_string(protocol));
+    return fail(fmt::format("proving key {} is not a Groth16 key: its header names protocol {}", display_path(zkey),
+                            protocol));
   }
   return {};
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <variant>
 
+#include <fmt/format.h>
+
 #include "bn254/constants.hpp"
 #include "circuit-runner/commands/snark_binary_file.hpp"
 #include "common/text_forms.hpp"
@@ -30,11 +32,9 @@ constexpr std::uint32_t lagrange_tau_g1_section = 12;
 
 std::string named(const fs::path& ptau) { return std::string(noun) + " " + display_path(ptau); }
 
-std::string points(std::uint32_t power) { return "2^" + std::to_string(power); }
-
 std::string circuit_counts(const CircuitSize& circuit) {
-  return "(" + std::to_string(circuit.constraints) + " constraints, " +
-         std::to_string(std::uint64_t{circuit.public_inputs} + circuit.outputs) + " public inputs and outputs)";
+  return fmt::format("({} constraints, {} public inputs and outputs)", circuit.constraints,
+                     std::uint64_t{circuit.public_inputs} + circuit.outputs);
 }
 
 }  // namespace
@@ -50,8 +50,7 @@ Result<PowersOfTau> read_powers_of_tau(const fs::path& ptau) {
   // The element size first: another curve's header has a size of its own.
   if (bytes.size() >= 4 && u32_at(bytes, 0) != field_element_size) return fail(other_curve);
   if (header.size != header_size) {
-    return fail(named(ptau) + " has a header section of " + std::to_string(header.size) + " bytes, not " +
-                std::to_string(header_size));
+    return fail(fmt::format("{} has a header section of {} bytes, not {}", named(ptau), header.size, header_size));
   }
   if (field_element_at(bytes, 4) != quarnel_bn254::base_modulus) return fail(other_curve);
 
@@ -64,13 +63,13 @@ Result<PowersOfTau> read_powers_of_tau(const fs::path& ptau) {
 Result<void> require_powers_of_tau_fits(const fs::path& ptau, const PowersOfTau& powers, const fs::path& r1cs,
                                         const CircuitSize& circuit) {
   if (circuit.required_power > bn254_largest_domain_power) {
-    return fail("the circuit " + display_path(r1cs) + " needs " + points(circuit.required_power) + " points " +
-                circuit_counts(circuit) + ", more than BN254 allows (" + points(bn254_largest_domain_power) + ")");
+    return fail(fmt::format("the circuit {} needs 2^{} points {}, more than BN254 allows (2^{})", display_path(r1cs),
+                            circuit.required_power, circuit_counts(circuit), bn254_largest_domain_power));
   }
   if (circuit.required_power > powers.power) {
-    return fail(named(ptau) + " holds " + points(powers.power) + " points, too few for the circuit " +
-                display_path(r1cs) + ", which needs " + points(circuit.required_power) + " " +
-                circuit_counts(circuit) + "; use a larger powers-of-tau file");
+    return fail(fmt::format(
+        "{} holds 2^{} points, too few for the circuit {}, which needs 2^{} {}; use a larger powers-of-tau file",
+        named(ptau), powers.power, display_path(r1cs), circuit.required_power, circuit_counts(circuit)));
   }
   return {};
 }

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "common/text_forms.hpp"
 
 namespace quarnel_circuit_runner::commands {
@@ -55,7 +57,7 @@ ContainerFlaw cut_short(std::string place) {
 // Where a file ends that holds less than the type of its next section.
 std::string place_before_section(const std::vector<SnarkSection>& whole_sections) {
   if (whole_sections.empty()) return "before its first section";
-  return "after section " + std::to_string(whole_sections.back().type);
+  return fmt::format("after section {}", whole_sections.back().type);
 }
 
 }  // namespace
@@ -90,7 +92,7 @@ Result<std::variant<SnarkFile, ContainerFlaw>> open_snark_file(const fs::path& p
     const std::string entry =
         QUARNEL_TRY(read_at(descriptor, path, position, std::min(remaining, section_entry_size)));
     const std::uint32_t type = u32_at(entry, 0);
-    const std::string place_inside = "in section " + std::to_string(type);
+    const std::string place_inside = fmt::format("in section {}", type);
     if (entry.size() < section_entry_size) return cut_short(place_inside);
     const std::uint64_t size = u64_at(entry, 4);
     if (size > remaining - section_entry_size) return cut_short(place_inside);
@@ -110,8 +112,7 @@ std::string describe_container_flaw(std::string_view noun, const fs::path& path,
     case ContainerFlaw::Kind::wrong_magic:
       return display_path(path) + " is not a " + std::string(noun);
     case ContainerFlaw::Kind::unknown_version:
-      return named + " has format version " + std::to_string(flaw.version) + ", not " +
-             std::to_string(snark_container_version);
+      return fmt::format("{} has format version {}, not {}", named, flaw.version, snark_container_version);
     case ContainerFlaw::Kind::cut_short:
       return named + " is cut short " + flaw.cut_place;
   }
