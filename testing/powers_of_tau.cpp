@@ -50,6 +50,26 @@ fs::path powers_of_tau(unsigned power) {
 
 fs::path small_powers_of_tau() { return powers_of_tau(8); }
 
+fs::path too_small_powers_of_tau() { return powers_of_tau(tiny_circuit_power - 1); }
+
+fs::path unprepared_powers_of_tau() {
+  const fs::path directory = cached_directory("pot8-unprepared-ptau", {toolchain_lock()}, [](const fs::path& output) {
+    run_snarkjs({"powersoftau", "new", "bn128", "8", "pot8_0000.ptau"}, output);
+    run_snarkjs({"powersoftau", "contribute", "pot8_0000.ptau", "pot8_0001.ptau", "--name=quarnel tests",
+                 "-e=entropy of the quarnel pipeline tests"},
+                output);
+    fs::remove(output / "pot8_0000.ptau");
+  });
+  return directory / "pot8_0001.ptau";
+}
+
+fs::path bls12_381_powers_of_tau() {
+  const fs::path directory = cached_directory("bls12-381-ptau", {toolchain_lock()}, [](const fs::path& output) {
+    run_snarkjs({"powersoftau", "new", "bls12-381", "2", "pot2_0000.ptau"}, output);
+  });
+  return directory / "pot2_0000.ptau";
+}
+
 fs::path tiny_circuit_keys() {
   const std::vector<fs::path> inputs{tiny_circuit_templates() / "main.circom", toolchain_lock()};
   return cached_directory("tiny-keys", inputs, [](const fs::path& output) {

@@ -15,6 +15,19 @@ std::filesystem::path powers_of_tau(unsigned power);
 // 2^8 points: enough for the tiny circuit.
 std::filesystem::path small_powers_of_tau();
 
+// The power the tiny circuit asks of a powers-of-tau file: `snarkjs r1cs info` counts 3
+// constraints, 3 public inputs and 1 output, and snarkjs's domain for those 7 rows is 2^3.
+inline constexpr unsigned tiny_circuit_power = 3;
+
+// 2^(tiny_circuit_power - 1) points, ready for phase 2: too few for the tiny circuit.
+std::filesystem::path too_small_powers_of_tau();
+
+// 2^8 points with one contribution, not prepared for phase 2.
+std::filesystem::path unprepared_powers_of_tau();
+
+// A fresh powers-of-tau file for BLS12-381 with 2^2 points.
+std::filesystem::path bls12_381_powers_of_tau();
+
 // QUARNEL_NODE_HEAP_MB for snarkjs in tests: the tool's default of 16 GiB only
 // slows the tiny ceremonies down.
 inline constexpr const char* test_node_heap_mb = "2048";

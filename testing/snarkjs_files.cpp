@@ -1,0 +1,96 @@
+#include "testing/snarkjs_files.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
+
+#include "testing/pipeline.hpp"
+#include "testing/program.hpp"
+
+namespace quarnel_testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Prints [[type, offset, size], ...] for the file and magic given as arguments.
+constexpr const char* section_table_script = R"(
+import { pathToFileURL } from "node:url";
+const [reader, file, magic] = process.argv.slice(1);
+const { readBinFile } = await import(pathToFileURL(reader).href);
+const { fd, sections } = await readBinFile(file, magic, 1);
+const table = [];
+sections.forEach((list, type) => { for (const section of list ?? []) table.push([type, section.p, section.size]); });
+await fd.close();
+console.log(JSON.stringify(table));
+)";
+
+fs::path toolchain_lock() { return source_dir() / "toolchain" / "package-lock.json"; }
+
+}  // namespace
+
+std::vector<SnarkjsSection> snarkjs_section_table(const fs::path& file, const std::string& magic) {
+  const fs::path reader =
+      source_dir() / "toolchain" / "node_modules" / "@iden3" / "binfileutils" / "src" / "binfileutils.js";
+  ProgramOptions options;
+  options.env["PATH"] = toolchain_path();
+  const auto run = run_program({"node", "--input-type=module", "-e", section_table_script, reader.string(),
+                                file.string(), magic},
+                               options);
+  if (run.exit_status != 0) {
+    throw std::runtime_error("snarkjs's reader failed on " + file.string() + ":\n" + run.out + run.err);
+  }
+  std::vector<SnarkjsSection> table;
+  for (const auto& entry : nlohmann::json::parse(run.out)) {
+    table.push_back(SnarkjsSection{.type = entry.at(0).get<std::uint32_t>(),
+                                   .offset = entry.at(1).get<std::uint64_t>(),
+                                   .size = entry.at(2).get<std::uint64_t>()});
+  }
+  std::ranges::sort(table, {}, &SnarkjsSection::offset);
+  return table;
+}
+
+SnarkjsSection section_of_type(const std::vector<SnarkjsSection>& table, std::uint32_t type) {
+  const auto found = std::ranges::find(table, type, &SnarkjsSection::type);
+  if (found == table.end()) throw std::runtime_error("no section " + std::to_string(type));
+  return *found;
+}
+
+std::string with_u32_at(std::string bytes, std::uint64_t offset, std::uint32_t value) {
+  for (std::uint64_t i = 0; i < 4; ++i) bytes.at(offset + i) = static_cast<char>((value >> (8 * i)) & 0xff);
+  return bytes;
+}
+
+std::string with_section_contents(const std::string& bytes, const SnarkjsSection& section,
+                                  const std::string& contents) {
+  std::string size_field(8, '\0');
+  for (std::size_t i = 0; i < 8; ++i) size_field[i] = static_cast<char>((contents.size() >> (8 * i)) & 0xff);
+  return bytes.substr(0, section.offset - 8) + size_field + contents + bytes.substr(section.offset + section.size);
+}
+
+std::vector<std::string> naming_path(std::vector<std::string> expected, const fs::path& path) {
+  for (auto& message : expected) {
+    const auto at = message.find("<path>");
+    if (at != std::string::npos) message.replace(at, std::string_view("<path>").size(), path.string());
+  }
+  return expected;
+}
+
+fs::path bls12_381_tiny_circuit() {
+  const std::vector<fs::path> inputs{tiny_circuit_templates() / "main.circom", toolchain_lock()};
+  const fs::path directory = cached_directory("tiny-bls12-381", inputs, [](const fs::path& output) {
+    ProgramOptions options;
+    options.env["PATH"] = toolchain_path();
+    const auto run = run_program({"circom", (tiny_circuit_templates() / "main.circom").string(), "--r1cs",
+                                  "--prime", "bls12381", "-o", output.string()},
+                                 options);
+    if (run.exit_status != 0) {
+      throw std::runtime_error("compiling the tiny circuit for BLS12-381 failed:\n" + run.out + run.err);
+    }
+  });
+  return directory / "main.r1cs";
+}
+
+}  // namespace quarnel_testing

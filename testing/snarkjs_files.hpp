@@ -1,0 +1,41 @@
+#pragma once
+
+// snarkjs's binary files (powers of tau, constraint systems, proving keys) as snarkjs's
+// own readers see them, and small edits that damage a copy in one known place.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quarnel_testing {
+
+struct SnarkjsSection {
+  std::uint32_t type = 0;
+  std::uint64_t offset = 0;  // of its first byte in the file
+  std::uint64_t size = 0;
+};
+
+// The sections of `file` in file order, as the pinned snarkjs's container reader
+// (@iden3/binfileutils readBinFile) lists them; `magic` is "ptau", "r1cs" or "zkey".
+std::vector<SnarkjsSection> snarkjs_section_table(const std::filesystem::path& file, const std::string& magic);
+
+// The first section of `type` in a table; throws when there is none.
+SnarkjsSection section_of_type(const std::vector<SnarkjsSection>& table, std::uint32_t type);
+
+// `bytes` with `value` written little-endian at `offset`.
+std::string with_u32_at(std::string bytes, std::uint64_t offset, std::uint32_t value);
+
+// `bytes` of a whole file with the contents of `section` replaced by `contents` and its
+// size in the section table changed to match.
+std::string with_section_contents(const std::string& bytes, const SnarkjsSection& section,
+                                  const std::string& contents);
+
+// `expected` with each "<path>" replaced by `path`: the messages that a check of the
+// damaged copy at `path` should fail with.
+std::vector<std::string> naming_path(std::vector<std::string> expected, const std::filesystem::path& path);
+
+// The tiny circuit compiled by the real circom for BLS12-381 (`--prime bls12381`): its
+// constraint file.
+std::filesystem::path bls12_381_tiny_circuit();
+
+}  // namespace quarnel_testing
