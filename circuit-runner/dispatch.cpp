@@ -106,7 +106,7 @@ Result<void> run_operation(RunPlan plan) {
           },
           [&](CheckCall&) { return commands::check_environment(workspace, execute); },
           [&](CompileCall& call) {
-            return log_success(commands::compile_main(workspace, call.output, execute), compile_event);
+            return log_success(commands::compile(workspace, call.layout, call.output, execute), compile_event);
           },
           [&](ProveCall& call) {
             return log_success(
@@ -134,7 +134,7 @@ Result<void> run_operation(RunPlan plan) {
                                });
           },
           [&](PackageCircuitCall& call) {
-            return log_success(package::package_circuit(call.layout, call.version_file, call.output,
+            return log_success(package::package_circuit(workspace, call.layout, call.version_file, call.output,
                                                         std::move(call.source_commit), call.allow_dirty, execute),
                                package_event);
           },

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <optional>
+#include <string>
 
 #include "common/log.hpp"
+#include "common/text_forms.hpp"
 
 namespace quarnel_circuit_runner {
 
@@ -20,15 +22,42 @@ bool earlier(const timespec& a, const timespec& b) {
   return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
+// A path as one word of a shell command line.
+std::string shell_word(const std::filesystem::path& path) {
+  const std::string& text = path.native();
+  const bool plain = !text.empty() && text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                             "0123456789_./-+=:,@%") == std::string::npos;
+  if (plain) return quarnel_common::display_path(path);
+  std::string quoted = "'";
+  for (const char character : quarnel_common::display_path(path)) {
+    if (character == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += character;
+    }
+  }
+  return quoted + "'";
+}
+
+// The setup command that makes keys for this circuit, with this run's options. It
+// always names a powers-of-tau file: without --ptau, setup would download the default
+// file of gigabytes, which a project with a file of its own does not want.
+std::string remake_command(const KeyRemake& remake) {
+  return "quarnel-circuit-runner --templates " + shell_word(remake.templates) + " --artifacts " +
+         shell_word(remake.artifacts) + " setup --force --ptau " +
+         (remake.ptau ? shell_word(*remake.ptau) : std::string("<powers-of-tau file>"));
+}
+
 }  // namespace
 
-void warn_if_key_predates_circuit(const std::filesystem::path& proving_key, const std::filesystem::path& constraints) {
+void warn_if_key_predates_circuit(const std::filesystem::path& proving_key, const std::filesystem::path& constraints,
+                                  const KeyRemake& remake) {
   const std::optional<timespec> key_time = modification_time(proving_key);
   const std::optional<timespec> circuit_time = modification_time(constraints);
   if (!key_time || !circuit_time || !earlier(*key_time, *circuit_time)) return;
   namespace log = quarnel_common::log;
-  log::warn("the proving key is older than the compiled circuit and may not belong to it; "
-            "run `quarnel-circuit-runner setup --force` to make keys for this circuit",
+  log::warn("the proving key is older than the compiled circuit and may not belong to it; run `" +
+                remake_command(remake) + "` to make keys for this circuit",
             {log::path("proving_key", proving_key), log::path("constraints", constraints)});
 }
 

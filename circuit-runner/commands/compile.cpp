@@ -1,5 +1,9 @@
 #include "circuit-runner/commands/compile.hpp"
 
+#include <optional>
+#include <utility>
+
+#include "circuit-runner/artifacts_lock.hpp"
 #include "circuit-runner/commands/program_step.hpp"
 #include "circuit-runner/runner/command_spec.hpp"
 #include "common/log.hpp"
@@ -31,6 +35,7 @@ fs::path circom_work_dir(fs::path templates) {
 Result<void> check_compile_prerequisites(const quarnel_shared::CircuitWorkspace& workspace) {
   QUARNEL_TRY(ensure_binary("circom"));
   QUARNEL_TRY(ensure_binary("make"));
+  QUARNEL_TRY(ensure_binary("g++"));
   return quarnel_common::require_file(workspace.templates / "main.circom");
 }
 
@@ -78,6 +83,13 @@ Result<fs::path> compile_main(const quarnel_shared::CircuitWorkspace& workspace,
   QUARNEL_TRY(run_step(CommandSpec("make", sources), "make", make_outputs, execute));
 
   return output;
+}
+
+Result<fs::path> compile(const quarnel_shared::CircuitWorkspace& workspace,
+                         const quarnel_shared::ArtifactsLayout& layout, fs::path output, bool execute) {
+  std::optional<quarnel_common::DirectoryLock> tree_lock;
+  if (execute) tree_lock = QUARNEL_TRY(hold_artifacts_for_writing(layout.root));
+  return compile_main(workspace, std::move(output), execute);
 }
 
 }  // namespace quarnel_circuit_runner::commands

@@ -10,8 +10,8 @@
 
 namespace quarnel_circuit_runner::commands {
 
-// What a compile needs before it may replace anything: circom and make on PATH and
-// main.circom in the templates directory. Checked up front, so that a compile that
+// What a compile needs before it may replace anything: circom, make and the C++
+// compiler that make runs (g++) on PATH, and main.circom in the templates directory. Checked up front, so that a compile that
 // could only fail never removes the circuit or the keys it would replace.
 quarnel_common::Result<void> check_compile_prerequisites(const quarnel_shared::CircuitWorkspace& workspace);
 
@@ -23,5 +23,11 @@ quarnel_common::Result<void> check_compile_prerequisites(const quarnel_shared::C
 // program's files stays; the earlier native generator goes before circom runs.
 quarnel_common::Result<std::filesystem::path> compile_main(const quarnel_shared::CircuitWorkspace& workspace,
                                                            std::filesystem::path output, bool execute);
+
+// The `compile` subcommand: compile_main while no other run writes the artifacts tree
+// (artifacts_lock.hpp); the tree is held from before the checks when executing.
+quarnel_common::Result<std::filesystem::path> compile(const quarnel_shared::CircuitWorkspace& workspace,
+                                                      const quarnel_shared::ArtifactsLayout& layout,
+                                                      std::filesystem::path output, bool execute);
 
 }  // namespace quarnel_circuit_runner::commands

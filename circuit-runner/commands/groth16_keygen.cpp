@@ -11,6 +11,9 @@
 #include <fmt/format.h>
 
 #include "circuit-runner/commands/ceremony_files.hpp"
+#include "circuit-runner/commands/constraint_file.hpp"
+#include "circuit-runner/commands/key_files.hpp"
+#include "circuit-runner/commands/powers_of_tau_file.hpp"
 #include "circuit-runner/commands/program_step.hpp"
 #include "circuit-runner/runner/command_spec.hpp"
 #include "circuit-runner/runner/node_heap.hpp"
@@ -92,11 +95,13 @@ constexpr const char* stale_key_message = "failed to remove stale key: ";
 
 Result<void> remove_stale_key(const fs::path& key) { return quarnel_common::remove_stale_file(key, stale_key_message); }
 
-// Runs one snarkjs step as the maker of `output`. snarkjs reports some failures only
-// in its log and still exits 0, and one cut off mid-write leaves a partial key; either
-// way the output must not stay to pass for this step's work.
-Result<void> run_snarkjs_step(const CommandSpec& step, const fs::path& output, bool execute) {
-  const StepOutput outputs[] = {{.path = output, .stale_removal_message = stale_key_message}};
+// Runs one snarkjs step as the maker of `output`, which must come out whole. snarkjs
+// reports some failures only in its log and still exits 0, and one cut off mid-write
+// leaves a partial key; either way the output must not stay to pass for this step's work.
+Result<void> run_snarkjs_step(const CommandSpec& step, const fs::path& output,
+                              Result<void> (*check_whole)(const fs::path&), bool execute) {
+  const StepOutput outputs[] = {
+      {.path = output, .stale_removal_message = stale_key_message, .check_whole = check_whole}};
   return run_step(step, fmt::format("snarkjs {} {}", step.args.at(0), step.args.at(1)), outputs, execute);
 }
 
@@ -118,6 +123,9 @@ Result<SetupKeys> run_groth16_keygen(const quarnel_shared::ArtifactsLayout& layo
 
   if (execute) {
     for (const fs::path* input : {&ptau, &files.constraints}) QUARNEL_TRY(quarnel_common::require_file(*input));
+    // snarkjs would take a file that cannot serve, log its complaint and exit 0 with an
+    // empty key, after the earlier keys had gone.
+    QUARNEL_TRY(check_ceremony_inputs(ptau, files.constraints));
     for (const fs::path* key :
          {&files.initial_key, &files.contributed_key, &files.final_key, &files.verification_key}) {
       QUARNEL_TRY(quarnel_common::ensure_directory(key->parent_path()));
@@ -131,13 +139,13 @@ Result<SetupKeys> run_groth16_keygen(const quarnel_shared::ArtifactsLayout& layo
 
   CommandSpec setup_step("snarkjs", work_dir);
   setup_step.arg("groth16").arg("setup").arg_path(files.constraints).arg_path(ptau).arg_path(files.initial_key);
-  QUARNEL_TRY(run_snarkjs_step(setup_step, files.initial_key, execute));
+  QUARNEL_TRY(run_snarkjs_step(setup_step, files.initial_key, check_proving_key, execute));
 
   CommandSpec contribution("snarkjs", work_dir);
   contribution.arg("zkey").arg("contribute").arg_path(files.initial_key).arg_path(files.contributed_key).arg("-v");
   if (contributor) contribution.arg("--name=" + *contributor);
   contribution.arg("-e=" + contribution_entropy());
-  QUARNEL_TRY(run_snarkjs_step(contribution, files.contributed_key, execute));
+  QUARNEL_TRY(run_snarkjs_step(contribution, files.contributed_key, check_proving_key, execute));
 
   CommandSpec beacon_step("snarkjs", work_dir);
   beacon_step.arg("zkey")
@@ -146,7 +154,7 @@ Result<SetupKeys> run_groth16_keygen(const quarnel_shared::ArtifactsLayout& layo
       .arg_path(files.final_key)
       .arg(settings.beacon)
       .arg(std::to_string(settings.beacon_rounds));
-  QUARNEL_TRY(run_snarkjs_step(beacon_step, files.final_key, execute));
+  QUARNEL_TRY(run_snarkjs_step(beacon_step, files.final_key, check_proving_key, execute));
 
   CommandSpec export_step("snarkjs", work_dir);
   export_step.arg("zkey")
@@ -154,12 +162,18 @@ Result<SetupKeys> run_groth16_keygen(const quarnel_shared::ArtifactsLayout& layo
       .arg("verificationkey")
       .arg_path(files.final_key)
       .arg_path(files.verification_key);
-  QUARNEL_TRY(run_snarkjs_step(export_step, files.verification_key, execute));
+  QUARNEL_TRY(run_snarkjs_step(export_step, files.verification_key, check_verification_key, execute));
 
   // The initial key carries no contribution; only the contributed and final keys are
   // kept. One that stays is harmless: every ceremony replaces it in its first step.
   if (execute) ::unlink(files.initial_key.c_str());
   return SetupKeys{.proving_key = files.final_key, .verification_key = files.verification_key};
+}
+
+Result<void> check_ceremony_inputs(const fs::path& ptau, const fs::path& constraints) {
+  const PowersOfTau powers = QUARNEL_TRY(read_powers_of_tau(ptau));
+  const CircuitSize circuit = QUARNEL_TRY(read_circuit_size(constraints));
+  return require_powers_of_tau_fits(ptau, powers, constraints, circuit);
 }
 
 Result<void> remove_earlier_ceremony_results(const CeremonyFiles& files) {

@@ -24,20 +24,26 @@ struct CeremonySettings {
 // (1 to 255 bytes of hex, 10 to 63 rounds), and QUARNEL_NODE_HEAP_MB. snarkjs
 // rejects a bad beacon only in its log, after the setup and the contribution, so a
 // run reads them before it removes or starts anything. A variable whose value is
-// not valid UTF-8 counts as unset.
+// not valid UTF-8 is an error.
 quarnel_common::Result<CeremonySettings> read_ceremony_settings();
 
 // A one-contributor Groth16 key ceremony with snarkjs: setup, one contribution with
 // fresh entropy, a final beacon, export of the verification key. Returns
 // proving/main_final.zkey and verifying/verification_key.json. The caller has
 // already looked snarkjs up, resolved `ptau` and read `settings`. When executing, it
-// starts by removing the results of an earlier ceremony (with `force` every earlier
-// key); each step must leave its output file behind, and one that fails or is cut
-// off takes its output with it.
+// checks that `ptau` serves the compiled circuit (check_ceremony_inputs) and only then
+// removes the results of an earlier ceremony (with `force` every earlier key); each
+// step must leave its output file behind, whole, and one that fails or is cut off
+// takes its output with it.
 quarnel_common::Result<SetupKeys> run_groth16_keygen(const quarnel_shared::ArtifactsLayout& layout,
                                                      const std::filesystem::path& ptau,
                                                      const std::optional<std::string>& contributor,
                                                      const CeremonySettings& settings, bool force, bool execute);
+
+// Whether `ptau` can serve a ceremony of the circuit in `constraints`: a powers-of-tau
+// file of BN254, prepared for phase 2, with enough points for the circuit.
+quarnel_common::Result<void> check_ceremony_inputs(const std::filesystem::path& ptau,
+                                                   const std::filesystem::path& constraints);
 
 // Removes the final proving key and the verification key of an earlier ceremony.
 // Every ceremony writes the verification key last, so from here on its presence

@@ -37,6 +37,7 @@ Result<void> check_outputs(std::string_view maker, std::span<const StepOutput> o
     if (!quarnel_common::holds_content(output.path)) {
       return quarnel_common::fail(std::string(maker) + " did not write " + quarnel_common::display_path(output.path));
     }
+    if (output.check_whole != nullptr) QUARNEL_TRY(output.check_whole(output.path));
   }
   return {};
 }

@@ -15,6 +15,9 @@ struct StepOutput {
   std::filesystem::path path;
   // Put before the path when what an earlier run left there cannot be removed.
   std::string stale_removal_message = "failed to remove stale output: ";
+  // What makes the file whole beyond holding bytes, for a program that can exit 0 over
+  // a file it cut short; nothing when holding bytes is all a later step can check.
+  quarnel_common::Result<void> (*check_whole)(const std::filesystem::path&) = nullptr;
 };
 
 // Runs `command` as the one maker of `outputs`, so that afterwards each of them is
@@ -23,8 +26,9 @@ struct StepOutput {
 // program reads, is refused (refuse_outputs_among_inputs); whatever stands at an
 // output path goes (a link is removed, never followed); the program runs; when it
 // fails, is cut off by a signal, or exits 0 without leaving every output a non-empty
-// file, all its outputs go again and the run fails, for a missing output with "<maker>
-// did not write <path>". In dry run the command is only announced.
+// file that passes its `check_whole`, all its outputs go again and the run fails, for
+// a missing output with "<maker> did not write <path>". In dry run the command is only
+// announced.
 quarnel_common::Result<void> run_step(const runner::CommandSpec& command, std::string_view maker,
                                       std::span<const StepOutput> outputs, bool execute,
                                       std::span<const std::filesystem::path> inputs = {});

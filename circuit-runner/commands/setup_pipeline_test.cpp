@@ -121,10 +121,11 @@ TEST(SetupPipeline, CeremonyOnTheTinyCircuitThenSkipForceAndRegenerate) {
 }
 
 // snarkjs's groth16 setup with a powers-of-tau file too small for the circuit logs
-// "circuit too big", leaves its key empty and exits 0. Over the keys of an earlier
-// ceremony for another circuit, setup must fail rather than go on with them, and the
-// next setup must not skip over the new circuit.
-TEST(SetupPipeline, StepThatWritesNothingOverAnEarlierCeremonyFails) {
+// "circuit too big", leaves its key empty and exits 0. setup finds that out once the
+// new circuit is compiled and before it removes a key: the keys of the earlier
+// ceremony stay whole, and the new circuit goes, so that the next setup does not skip
+// over keys made for another circuit.
+TEST(SetupPipeline, PowersOfTauTooSmallForTheNewCircuitCostsNoKey) {
   TinyProject project;
   quarnel_testing::install_keyed_circuit(project);
   const fs::path circuit = project.templates() / "main.circom";
@@ -134,26 +135,45 @@ TEST(SetupPipeline, StepThatWritesNothingOverAnEarlierCeremonyFails) {
   ASSERT_NE(at, std::string::npos) << source;
   quarnel_testing::write_file(circuit, source.replace(at, output_line.size(), "out <== ab * c + dd + d;"));
   fs::remove_all(project.compiled_circuit());
+  const fs::path proving = project.artifacts() / "proving";
+  const fs::path verification_key = project.artifacts() / "verifying" / "verification_key.json";
+  const std::string earlier_key = read_file(proving / "main_final.zkey");
+  const std::string earlier_verification_key = read_file(verification_key);
 
-  const fs::path too_small = quarnel_testing::powers_of_tau(2);
+  const fs::path too_small = quarnel_testing::too_small_powers_of_tau();
   const quarnel_testing::ProgramOptions options{
       .env = {{"QUARNEL_NODE_HEAP_MB", quarnel_testing::test_node_heap_mb},
               {"QUARNEL_ZKEY_BEACON", std::nullopt},
               {"QUARNEL_ZKEY_BEACON_ROUNDS", std::nullopt}}};
-  const fs::path proving = project.artifacts() / "proving";
-  const auto run = project.run({"setup", "--ptau", too_small.string()}, options);
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "Error: snarkjs groth16 setup did not write " + (proving / "main_0000.zkey").string() + "\n");
-  EXPECT_NE(run.out.find("circuit too big for this power of tau ceremony"), std::string::npos) << run.out;
-  EXPECT_FALSE(fs::exists(proving / "main_0000.zkey"));
-  EXPECT_FALSE(fs::exists(proving / "main_final.zkey"));
-  EXPECT_FALSE(fs::exists(project.artifacts() / "verifying" / "verification_key.json"));
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force ? "forced" : "not forced");
+    std::vector<std::string> args{"setup", "--ptau", too_small.string()};
+    if (force) args.push_back("--force");
+    const auto run = project.run(args, options);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "Error: powers-of-tau file " + too_small.string() + " holds 2^2 points, too few for the circuit " +
+                           (project.compiled_circuit() / "main_c.r1cs").string() +
+                           ", which needs 2^3 (3 constraints, 4 public inputs and outputs); use a larger "
+                           "powers-of-tau file\n");
+    for (const std::string& program : announced_programs(event_fields(run.out))) EXPECT_NE(program, "snarkjs");
+    EXPECT_EQ(read_file(proving / "main_final.zkey"), earlier_key);
+    EXPECT_EQ(read_file(verification_key), earlier_verification_key);
+    EXPECT_FALSE(fs::exists(project.compiled_circuit()));
 
-  const auto next = project.run({"--dry-run", "setup", "--ptau", too_small.string()}, options);
-  ASSERT_EQ(next.exit_status, 0) << next.out << next.err;
-  EXPECT_EQ(announced_programs(event_fields(next.out)),
-            (std::vector<std::string>{"circom (not run)", "make (not run)", "snarkjs (not run)", "snarkjs (not run)",
-                                      "snarkjs (not run)", "snarkjs (not run)"}));
+    const auto next = project.run({"--dry-run", "setup", "--ptau", too_small.string()}, options);
+    ASSERT_EQ(next.exit_status, 0) << next.out << next.err;
+    EXPECT_EQ(announced_programs(event_fields(next.out)),
+              (std::vector<std::string>{"circom (not run)", "make (not run)", "snarkjs (not run)",
+                                        "snarkjs (not run)", "snarkjs (not run)", "snarkjs (not run)"}));
+  }
+
+  // generate-key does not compile: the circuit it was given stays, and so do the keys.
+  project.install_compiled_circuit();
+  const auto regenerated = project.run({"generate-key", "--ptau", too_small.string()}, options);
+  EXPECT_EQ(regenerated.exit_status, 1);
+  EXPECT_NE(regenerated.err.find("holds 2^2 points, too few for the circuit"), std::string::npos) << regenerated.err;
+  EXPECT_EQ(read_file(proving / "main_final.zkey"), earlier_key);
+  EXPECT_TRUE(fs::exists(project.compiled_circuit() / "main_c.r1cs"));
 }
 
 }  // namespace

@@ -10,15 +10,17 @@
 #include <system_error>
 #include <vector>
 
+#include "circuit-runner/artifacts_lock.hpp"
+#include "circuit-runner/commands/key_files.hpp"
 #include "circuit-runner/key_age.hpp"
 #include "circuit-runner/package/archive_root.hpp"
-#include "circuit-runner/package/directory_lock.hpp"
 #include "circuit-runner/package/manifest.hpp"
 #include "circuit-runner/package/release_files.hpp"
 #include "circuit-runner/package/sha256_file.hpp"
 #include "circuit-runner/package/source_commit.hpp"
 #include "circuit-runner/package/version_file.hpp"
 #include "circuit-runner/runner/command_spec.hpp"
+#include "common/directory_lock.hpp"
 #include "common/ending_signals.hpp"
 #include "common/file_io.hpp"
 #include "common/log.hpp"
@@ -30,6 +32,7 @@ namespace quarnel_circuit_runner::package {
 namespace fs = std::filesystem;
 namespace log = quarnel_common::log;
 using quarnel_common::create_new_directory;
+using quarnel_common::DirectoryLock;
 using quarnel_common::display_path;
 using quarnel_common::fail;
 using quarnel_common::fail_os;
@@ -55,6 +58,9 @@ Result<ReleasePlan> check_release(const quarnel_shared::ArtifactsLayout& layout,
   ReleasePlan plan;
   plan.version = QUARNEL_TRY(read_version_token(version_file));
   plan.files = QUARNEL_TRY(release_file_list(layout.root));
+  // A key cut short by a killed ceremony step would ship with the hash of its stump.
+  QUARNEL_TRY(commands::check_proving_key(layout.proving / "main_final.zkey"));
+  QUARNEL_TRY(commands::check_verification_key(layout.verifying / "verification_key.json"));
   plan.ptau = QUARNEL_TRY(ptau_name(layout.setup));
   plan.output_dir = quarnel_common::make_absolute_or_dot(output);
   plan.archive_name = "circuit-v" + plan.version + ".tar.gz";
@@ -180,15 +186,21 @@ struct OutputFiles {
   fs::path checksum;
 };
 
+// Gives a staged file the permissions that the output file it is to replace keeps.
+Result<void> keep_permissions(const fs::path& staged, const fs::path& output_file) {
+  const std::optional<mode_t> permissions = quarnel_common::permissions_to_keep(output_file);
+  if (permissions && ::chmod(staged.c_str(), *permissions) != 0) {
+    return fail_os("failed to write " + display_path(output_file), errno);
+  }
+  return {};
+}
+
 // A file of the output directory made in the staging directory under its final name,
 // with the permissions that the file it is to replace keeps.
 Result<void> stage_output_file(const fs::path& staging_dir, const fs::path& output_file, std::string_view content) {
   const fs::path staged = staging_dir / output_file.filename();
-  const std::string failure = "failed to write " + display_path(output_file);
-  QUARNEL_TRY(with_context(write_new_file(staged, content), failure));
-  const std::optional<mode_t> permissions = quarnel_common::permissions_to_keep(output_file);
-  if (permissions && ::chmod(staged.c_str(), *permissions) != 0) return fail_os(failure, errno);
-  return {};
+  QUARNEL_TRY(with_context(write_new_file(staged, content), "failed to write " + display_path(output_file)));
+  return keep_permissions(staged, output_file);
 }
 
 // Makes the whole new release in the staging directory: the archive (`tar` writes it
@@ -202,6 +214,7 @@ Result<std::string> stage_release(const ReleasePlan& plan, const fs::path& stagi
   const fs::path staged_archive = staging_dir / output.archive.filename();
   QUARNEL_TRY(run_tar(plan, staged_archive, staging_dir));
   if (!quarnel_common::holds_content(staged_archive)) return fail("tar did not write " + display_path(output.archive));
+  QUARNEL_TRY(keep_permissions(staged_archive, output.archive));
   QUARNEL_TRY(require_unchanged(hashed.files));
   const std::string archive_sha256 = QUARNEL_TRY(sha256_file(staged_archive));
   QUARNEL_TRY(stage_output_file(staging_dir, output.manifest, text));
@@ -262,11 +275,16 @@ Result<std::string> publish_release(const ReleasePlan& plan, const HashedManifes
 
 }  // namespace
 
-Result<fs::path> package_circuit(const quarnel_shared::ArtifactsLayout& layout, const fs::path& version_file,
+Result<fs::path> package_circuit(const quarnel_shared::CircuitWorkspace& workspace,
+                                 const quarnel_shared::ArtifactsLayout& layout, const fs::path& version_file,
                                  const fs::path& output, std::optional<std::string> source_commit, bool allow_dirty,
                                  bool execute) {
+  // Held until the release is in place: the keys are read, hashed and archived.
+  const std::optional<DirectoryLock> tree_lock = QUARNEL_TRY(hold_artifacts_for_reading(layout.root));
   const ReleasePlan plan = QUARNEL_TRY(check_release(layout, version_file, output));
-  warn_if_key_predates_circuit(layout.proving / "main_final.zkey", layout.circuit_main_dir() / "main_c.r1cs");
+  warn_if_key_predates_circuit(
+      layout.proving / "main_final.zkey", layout.circuit_main_dir() / "main_c.r1cs",
+      {.templates = workspace.templates, .artifacts = layout.root, .ptau = layout.setup / plan.ptau});
 
   if (!execute) {
     log::info("dry run - circuit release was not packaged",
