@@ -358,10 +358,13 @@ TEST(PackageCircuit, KeysOlderThanTheCompiledCircuitAreWarnedAbout) {
 TEST(PackageCircuit, RepackagingReplacesTheEarlierRelease) {
   ReleaseProject project;
   ASSERT_EQ(project.run({"package-circuit", "--source-commit", "first"}).exit_status, 0);
-  write_file(project.artifacts() / "proving/main_final.zkey", "zkey: second ceremony\n");
+  const std::string first_key = read_file(project.artifacts() / "proving/main_final.zkey");
+  project.replace_proving_key();
+  const std::string second_key = read_file(project.artifacts() / "proving/main_final.zkey");
+  ASSERT_NE(second_key, first_key);
   auto run = project.run({"package-circuit", "--source-commit", "second"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(archive_member(project.archive(), "artifacts/proving/main_final.zkey"), "zkey: second ceremony\n");
+  EXPECT_EQ(archive_member(project.archive(), "artifacts/proving/main_final.zkey"), second_key);
   EXPECT_EQ(read_file(project.dist() / "circuit-v1.2.0.tar.gz.sha256"),
             openssl_file_sha256_hex(project.archive()) + "  circuit-v1.2.0.tar.gz\n");
   EXPECT_EQ(archive_member(project.archive(), "artifacts/manifest.json"), read_file(project.dist() / "manifest.json"));

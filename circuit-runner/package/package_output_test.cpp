@@ -233,7 +233,7 @@ TEST(PackageOutput, AFailedRunLeavesTheEarlierReleaseAsItWas) {
     SCOPED_TRACE(failure);
     ReleaseProject project;
     ASSERT_EQ(project.run({"package-circuit", "--source-commit", "first"}).exit_status, 0);
-    write_file(project.artifacts() / "verifying/verification_key.json", "{\"protocol\": \"groth16\", \"v\": 2}\n");
+    project.replace_proving_key();
     prepare(project);
     const auto before = tree_of(project.dist());
     StandIns stand_ins;
