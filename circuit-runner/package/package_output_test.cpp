@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -264,21 +265,45 @@ TEST(PackageOutput, AFailedRunTakesAwayTheOutputDirectoryItMade) {
   }
 }
 
-// The manifest and the checksum file keep the permissions of the files they replace;
-// new ones follow the file-creation mask.
+// The archive, the manifest and the checksum file keep the permissions of the files
+// they replace; new ones follow the file-creation mask.
 TEST(PackageOutput, OutputFilesKeepThePermissionsOfTheFilesTheyReplace) {
-  ReleaseProject project;
-  ASSERT_EQ(project.run({"package-circuit", "--source-commit", "first"}).exit_status, 0);
-  fs::permissions(project.dist() / "manifest.json", fs::perms(0604));
-  fs::remove(project.dist() / "circuit-v1.2.0.tar.gz.sha256");
+  struct Case {
+    std::string file;
+    std::optional<fs::perms> before;  // absent: removed before the second run
+    fs::perms after;
+  };
+  // 0604 and 0660 are out of reach of the mask 027 the second run has.
+  const std::vector<Case> rounds[] = {
+      {{"circuit-v1.2.0.tar.gz", fs::perms(0660), fs::perms(0660)},
+       {"manifest.json", fs::perms(0604), fs::perms(0604)},
+       {"circuit-v1.2.0.tar.gz.sha256", std::nullopt, fs::perms(0640)}},
+      {{"circuit-v1.2.0.tar.gz", std::nullopt, fs::perms(0640)},
+       {"manifest.json", std::nullopt, fs::perms(0640)},
+       {"circuit-v1.2.0.tar.gz.sha256", fs::perms(0604), fs::perms(0604)}},
+  };
+  for (const auto& round : rounds) {
+    ReleaseProject project;
+    ASSERT_EQ(project.run({"package-circuit", "--source-commit", "first"}).exit_status, 0);
+    for (const auto& [file, before, after] : round) {
+      if (before) {
+        fs::permissions(project.dist() / file, *before);
+      } else {
+        fs::remove(project.dist() / file);
+      }
+    }
 
-  const mode_t previous = ::umask(027);
-  auto run = project.run({"package-circuit", "--source-commit", "second"});
-  ::umask(previous);
-  ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(manifest_value(read_file(project.dist() / "manifest.json"), "source_commit"), "second");
-  EXPECT_EQ(fs::status(project.dist() / "manifest.json").permissions(), fs::perms(0604));
-  EXPECT_EQ(fs::status(project.dist() / "circuit-v1.2.0.tar.gz.sha256").permissions(), fs::perms(0640));
+    const mode_t previous = ::umask(027);
+    auto run = project.run({"package-circuit", "--source-commit", "second"});
+    ::umask(previous);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string manifest = read_file(project.dist() / "manifest.json");
+    EXPECT_EQ(manifest_value(manifest, "source_commit"), "second");
+    EXPECT_EQ(archive_member(project.archive(), "artifacts/manifest.json"), manifest);
+    for (const auto& [file, before, after] : round) {
+      EXPECT_EQ(fs::status(project.dist() / file).permissions(), after) << file;
+    }
+  }
 }
 
 }  // namespace
