@@ -65,6 +65,9 @@ std::string archive_member(const std::filesystem::path& archive, const std::stri
 // "l" for a symbolic link, "h" for a hard link).
 std::vector<std::string> verbose_archive_listing(const std::filesystem::path& archive);
 
+// Every entry below `dir`, links not followed: its kind and its content or target.
+std::map<std::string, std::string> tree_of(const std::filesystem::path& dir);
+
 // The names in a directory, sorted.
 std::vector<std::string> entries_of(const std::filesystem::path& dir);
 

@@ -29,22 +29,6 @@ std::string manifest_value(const std::string& manifest, const std::string& key) 
   return manifest.substr(value_start, manifest.find('"', value_start) - value_start);
 }
 
-// Every entry below `dir`, links not followed: its kind and its content or target.
-std::map<std::string, std::string> tree_of(const fs::path& dir) {
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    const std::string name = entry.path().lexically_relative(dir).string();
-    if (entry.is_symlink()) {
-      tree[name] = "link to " + fs::read_symlink(entry.path()).string();
-    } else if (entry.is_directory()) {
-      tree[name] = "directory";
-    } else {
-      tree[name] = "file " + read_file(entry.path());
-    }
-  }
-  return tree;
-}
-
 TEST(PackageOutput, LinkedReleaseFilesAreArchivedAsTheBytesTheyPointTo) {
   ReleaseProject project;
   TempDir other_disk;
