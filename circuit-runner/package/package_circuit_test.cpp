@@ -403,12 +403,16 @@ TEST(PackageCircuit, KeysOlderThanTheCompiledCircuitAreWarnedAbout) {
       const std::vector<std::string> paths = shown(project.root());
       const std::string command = "quarnel-circuit-runner --templates " + paths[0] + " --artifacts " + paths[1] +
                                   " setup --force --ptau " + paths[2];
-      EXPECT_EQ(level_and_fields(run.out).front(),
+      const std::string warning = level_and_fields(run.out).front();
+      EXPECT_EQ(warning,
                 "WARN the proving key is older than the compiled circuit and may not belong to it; run `" + command +
                     "` to make keys for this circuit proving_key=" + zkey.string() + " constraints=" + r1cs.string());
-      // Each path reaches setup as one word, the one this run used.
+      // Each path of the command the tool shows reaches setup as one word, the one this run used.
+      const std::size_t opening = warning.find('`');
+      const std::size_t closing = warning.find('`', opening + 1);
+      ASSERT_NE(closing, std::string::npos) << warning;
       const fs::path templates_used = project.root() / (templates.empty() ? "circom/templates" : templates);
-      EXPECT_EQ(shell_words(command),
+      EXPECT_EQ(shell_words(warning.substr(opening + 1, closing - opening - 1)),
                 (std::vector<std::string>{"quarnel-circuit-runner", "--templates", templates_used.string(),
                                           "--artifacts", artifacts.string(), "setup", "--force", "--ptau",
                                           (artifacts / "setup" / ptau).string()}));
