@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "testing/powers_of_tau.hpp"
 #include "testing/search_path.hpp"
 
 namespace quarnel_testing {
@@ -15,14 +16,23 @@ void write_artifacts_tree(const fs::path& artifacts_root) {
   write_file(artifacts_root / "circuits/main/main_c_cpp/Makefile", "main_c: main_c.cpp\n");
   write_file(artifacts_root / "circuits/main/main_c_cpp/main_c.cpp", "int main() { return 0; }\n");
   write_file(artifacts_root / "circuits/main/main_c_cpp/main_c.dat", std::string("\x00\x01\x02\xff", 4));
-  write_file(artifacts_root / "proving/main_final.zkey", "zkey: final proving key\n");
-  write_file(artifacts_root / "verifying/verification_key.json", "{\"protocol\": \"groth16\"}\n");
+  // package-circuit makes sure the keys are whole, so these are real ones.
+  const fs::path keys = tiny_circuit_keys();
+  for (const char* key : {"proving/main_final.zkey", "verifying/verification_key.json"}) {
+    fs::create_directories((artifacts_root / key).parent_path());
+    fs::copy_file(keys / key, artifacts_root / key);
+  }
   write_file(artifacts_root / "setup/ppot_0080_21.ptau", "ptau\n");
 }
 
 ReleaseProject::ReleaseProject(const std::string& version_file_content) {
   write_artifacts_tree(artifacts());
   write_file(root() / "circom/VERSION", version_file_content);
+}
+
+void ReleaseProject::replace_proving_key() const {
+  fs::copy_file(tiny_circuit_keys() / "proving/main_0001.zkey", artifacts() / "proving/main_final.zkey",
+                fs::copy_options::overwrite_existing);
 }
 
 ProgramRun ReleaseProject::run(const std::vector<std::string>& args,
@@ -84,6 +94,21 @@ std::string archive_member(const fs::path& archive, const std::string& member) {
   auto run = run_program({"tar", "-xzOf", archive.string(), member});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   return run.out;
+}
+
+std::map<std::string, std::string> tree_of(const fs::path& dir) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().lexically_relative(dir).string();
+    if (entry.is_symlink()) {
+      tree[name] = "link to " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      tree[name] = "directory";
+    } else {
+      tree[name] = "file " + read_file(entry.path());
+    }
+  }
+  return tree;
 }
 
 std::vector<std::string> entries_of(const fs::path& dir) {

@@ -9,10 +9,12 @@
 #include "testing/program.hpp"
 
 // A project directory for whole-program packaging tests: artifacts/ holding one
-// complete ceremony of small files, and circom/VERSION.
+// complete ceremony, small stand-in files beside the tiny circuit's real keys, and
+// circom/VERSION.
 namespace quarnel_testing {
 
-// The six files every release holds, then the powers-of-tau file the manifest names.
+// The six files every release holds, the keys among them copied from
+// tiny_circuit_keys(), then the powers-of-tau file the manifest names.
 void write_artifacts_tree(const std::filesystem::path& artifacts_root);
 
 class ReleaseProject {
@@ -23,6 +25,10 @@ class ReleaseProject {
   std::filesystem::path artifacts() const { return root() / "artifacts"; }
   std::filesystem::path dist() const { return root() / "dist"; }
   std::filesystem::path archive() const { return dist() / "circuit-v1.2.0.tar.gz"; }
+
+  // Puts another whole proving key of the tiny circuit, its first contribution, where
+  // the final key stands, as a second ceremony would.
+  void replace_proving_key() const;
 
   // Runs `quarnel-circuit-runner <args>` in the project directory.
   ProgramRun run(const std::vector<std::string>& args,
@@ -58,6 +64,9 @@ std::string archive_member(const std::filesystem::path& archive, const std::stri
 // The `tar -tvzf` lines; each begins with the member's type ("-" for a regular file,
 // "l" for a symbolic link, "h" for a hard link).
 std::vector<std::string> verbose_archive_listing(const std::filesystem::path& archive);
+
+// Every entry below `dir`, links not followed: its kind and its content or target.
+std::map<std::string, std::string> tree_of(const std::filesystem::path& dir);
 
 // The names in a directory, sorted.
 std::vector<std::string> entries_of(const std::filesystem::path& dir);

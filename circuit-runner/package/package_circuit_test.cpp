@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cctype>
 #include <cstdio>
+#include <functional>
 
 #include "common/text_forms.hpp"
 #include "testing/openssl_tool.hpp"
@@ -336,32 +337,99 @@ TEST(PackageCircuit, GivenSourceCommitIsRecordedWithoutAskingGit) {
   }
 }
 
+// The lines `sh` splits a command line into, one word each.
+std::vector<std::string> shell_words(const std::string& command_line) {
+  const auto run = run_program({"sh", "-c", "printf '%s\\n' " + command_line});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  std::vector<std::string> words;
+  for (std::size_t start = 0; start < run.out.size();) {
+    const std::size_t end = run.out.find('\n', start);
+    words.push_back(run.out.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
 // A compile after the ceremony leaves keys that most likely belong to another circuit.
+// The advice is a command line to paste as it stands, from any directory.
 TEST(PackageCircuit, KeysOlderThanTheCompiledCircuitAreWarnedAbout) {
-  const std::vector<std::string> dry_run{"--dry-run", "package-circuit"};
-  const std::vector<std::string> real_run{"package-circuit", "--source-commit", "c0ffee"};
-  for (const auto& args : {dry_run, real_run}) {
-    ReleaseProject project;
-    const fs::path zkey = project.artifacts() / "proving/main_final.zkey";
-    const fs::path r1cs = project.artifacts() / "circuits/main/main_c.r1cs";
-    fs::last_write_time(zkey, fs::last_write_time(r1cs) - std::chrono::seconds(1));
-    auto run = project.run(args);
-    ASSERT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(level_and_fields(run.out).front(),
-              "WARN the proving key is older than the compiled circuit and may not belong to it; run "
-              "`quarnel-circuit-runner setup --force` to make keys for this circuit proving_key=" +
-                  zkey.string() + " constraints=" + r1cs.string())
-        << args.front();
+  struct Case {
+    std::string trace;
+    std::string templates;    // --templates, below the project; empty: the default circom/templates
+    std::string tree_parent;  // of the artifacts root (--artifacts), below the project; empty: the default
+    std::string ptau;         // the one name in setup/
+    // The paths after --templates, --artifacts and --ptau as the advice shows them.
+    std::function<std::vector<std::string>(const fs::path& root)> shown;
+  };
+  const Case cases[] = {
+      {"defaults", "", "", "ppot_0080_21.ptau",
+       [](const fs::path& root) {
+         return std::vector<std::string>{(root / "circom/templates").string(), (root / "artifacts").string(),
+                                         (root / "artifacts/setup/ppot_0080_21.ptau").string()};
+       }},
+      {"every character a shell leaves alone", "t_1/+=:,@%-v.2", "", "pot+13=a:b,c@d%e-f_g.ptau",
+       [](const fs::path& root) {
+         return std::vector<std::string>{(root / "t_1/+=:,@%-v.2").string(), (root / "artifacts").string(),
+                                         (root / "artifacts/setup/pot+13=a:b,c@d%e-f_g.ptau").string()};
+       }},
+      {"paths a shell would split or end", "circuit templates", "ceremony's", "pot $13.ptau",
+       [](const fs::path& root) {
+         return std::vector<std::string>{"'" + (root / "circuit templates").string() + "'",
+                                         "'" + root.string() + "/ceremony'\\''s/artifacts'",
+                                         "'" + root.string() + "/ceremony'\\''s/artifacts/setup/pot $13.ptau'"};
+       }},
+  };
+  for (const auto& [trace, templates, tree_parent, ptau, shown] : cases) {
+    for (const bool dry_run : {true, false}) {
+      SCOPED_TRACE(trace + (dry_run ? ", dry run" : ""));
+      ReleaseProject project;
+      std::vector<std::string> args;
+      if (!templates.empty()) args.insert(args.end(), {"--templates", templates});
+      const fs::path artifacts = project.root() / tree_parent / "artifacts";
+      if (!tree_parent.empty()) {
+        fs::create_directories(artifacts.parent_path());
+        fs::rename(project.artifacts(), artifacts);
+        args.insert(args.end(), {"--artifacts", tree_parent + "/artifacts"});
+      }
+      fs::rename(artifacts / "setup/ppot_0080_21.ptau", artifacts / "setup" / ptau);
+      const fs::path zkey = artifacts / "proving/main_final.zkey";
+      const fs::path r1cs = artifacts / "circuits/main/main_c.r1cs";
+      fs::last_write_time(zkey, fs::last_write_time(r1cs) - std::chrono::seconds(1));
+      if (dry_run) args.push_back("--dry-run");
+      args.insert(args.end(), {"package-circuit", "--source-commit", "c0ffee"});
+
+      auto run = project.run(args);
+      ASSERT_EQ(run.exit_status, 0) << run.err;
+      const std::vector<std::string> paths = shown(project.root());
+      const std::string command = "quarnel-circuit-runner --templates " + paths[0] + " --artifacts " + paths[1] +
+                                  " setup --force --ptau " + paths[2];
+      const std::string warning = level_and_fields(run.out).front();
+      EXPECT_EQ(warning,
+                "WARN the proving key is older than the compiled circuit and may not belong to it; run `" + command +
+                    "` to make keys for this circuit proving_key=" + zkey.string() + " constraints=" + r1cs.string());
+      // Each path of the command the tool shows reaches setup as one word, the one this run used.
+      const std::size_t opening = warning.find('`');
+      const std::size_t closing = warning.find('`', opening + 1);
+      ASSERT_NE(closing, std::string::npos) << warning;
+      const fs::path templates_used = project.root() / (templates.empty() ? "circom/templates" : templates);
+      EXPECT_EQ(shell_words(warning.substr(opening + 1, closing - opening - 1)),
+                (std::vector<std::string>{"quarnel-circuit-runner", "--templates", templates_used.string(),
+                                          "--artifacts", artifacts.string(), "setup", "--force", "--ptau",
+                                          (artifacts / "setup" / ptau).string()}));
+    }
   }
 }
 
 TEST(PackageCircuit, RepackagingReplacesTheEarlierRelease) {
   ReleaseProject project;
   ASSERT_EQ(project.run({"package-circuit", "--source-commit", "first"}).exit_status, 0);
-  write_file(project.artifacts() / "proving/main_final.zkey", "zkey: second ceremony\n");
+  const std::string first_key = read_file(project.artifacts() / "proving/main_final.zkey");
+  project.replace_proving_key();
+  const std::string second_key = read_file(project.artifacts() / "proving/main_final.zkey");
+  ASSERT_NE(second_key, first_key);
   auto run = project.run({"package-circuit", "--source-commit", "second"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(archive_member(project.archive(), "artifacts/proving/main_final.zkey"), "zkey: second ceremony\n");
+  EXPECT_EQ(archive_member(project.archive(), "artifacts/proving/main_final.zkey"), second_key);
   EXPECT_EQ(read_file(project.dist() / "circuit-v1.2.0.tar.gz.sha256"),
             openssl_file_sha256_hex(project.archive()) + "  circuit-v1.2.0.tar.gz\n");
   EXPECT_EQ(archive_member(project.archive(), "artifacts/manifest.json"), read_file(project.dist() / "manifest.json"));

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,22 +27,6 @@ std::string manifest_value(const std::string& manifest, const std::string& key) 
   if (start == std::string::npos) return "";
   const auto value_start = start + opening.size();
   return manifest.substr(value_start, manifest.find('"', value_start) - value_start);
-}
-
-// Every entry below `dir`, links not followed: its kind and its content or target.
-std::map<std::string, std::string> tree_of(const fs::path& dir) {
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    const std::string name = entry.path().lexically_relative(dir).string();
-    if (entry.is_symlink()) {
-      tree[name] = "link to " + fs::read_symlink(entry.path()).string();
-    } else if (entry.is_directory()) {
-      tree[name] = "directory";
-    } else {
-      tree[name] = "file " + read_file(entry.path());
-    }
-  }
-  return tree;
 }
 
 TEST(PackageOutput, LinkedReleaseFilesAreArchivedAsTheBytesTheyPointTo) {
@@ -233,7 +218,7 @@ TEST(PackageOutput, AFailedRunLeavesTheEarlierReleaseAsItWas) {
     SCOPED_TRACE(failure);
     ReleaseProject project;
     ASSERT_EQ(project.run({"package-circuit", "--source-commit", "first"}).exit_status, 0);
-    write_file(project.artifacts() / "verifying/verification_key.json", "{\"protocol\": \"groth16\", \"v\": 2}\n");
+    project.replace_proving_key();
     prepare(project);
     const auto before = tree_of(project.dist());
     StandIns stand_ins;
@@ -264,21 +249,45 @@ TEST(PackageOutput, AFailedRunTakesAwayTheOutputDirectoryItMade) {
   }
 }
 
-// The manifest and the checksum file keep the permissions of the files they replace;
-// new ones follow the file-creation mask.
+// The archive, the manifest and the checksum file keep the permissions of the files
+// they replace; new ones follow the file-creation mask.
 TEST(PackageOutput, OutputFilesKeepThePermissionsOfTheFilesTheyReplace) {
-  ReleaseProject project;
-  ASSERT_EQ(project.run({"package-circuit", "--source-commit", "first"}).exit_status, 0);
-  fs::permissions(project.dist() / "manifest.json", fs::perms(0604));
-  fs::remove(project.dist() / "circuit-v1.2.0.tar.gz.sha256");
+  struct Case {
+    std::string file;
+    std::optional<fs::perms> before;  // absent: removed before the second run
+    fs::perms after;
+  };
+  // 0604 and 0660 are out of reach of the mask 027 the second run has.
+  const std::vector<Case> rounds[] = {
+      {{"circuit-v1.2.0.tar.gz", fs::perms(0660), fs::perms(0660)},
+       {"manifest.json", fs::perms(0604), fs::perms(0604)},
+       {"circuit-v1.2.0.tar.gz.sha256", std::nullopt, fs::perms(0640)}},
+      {{"circuit-v1.2.0.tar.gz", std::nullopt, fs::perms(0640)},
+       {"manifest.json", std::nullopt, fs::perms(0640)},
+       {"circuit-v1.2.0.tar.gz.sha256", fs::perms(0604), fs::perms(0604)}},
+  };
+  for (const auto& round : rounds) {
+    ReleaseProject project;
+    ASSERT_EQ(project.run({"package-circuit", "--source-commit", "first"}).exit_status, 0);
+    for (const auto& [file, before, after] : round) {
+      if (before) {
+        fs::permissions(project.dist() / file, *before);
+      } else {
+        fs::remove(project.dist() / file);
+      }
+    }
 
-  const mode_t previous = ::umask(027);
-  auto run = project.run({"package-circuit", "--source-commit", "second"});
-  ::umask(previous);
-  ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(manifest_value(read_file(project.dist() / "manifest.json"), "source_commit"), "second");
-  EXPECT_EQ(fs::status(project.dist() / "manifest.json").permissions(), fs::perms(0604));
-  EXPECT_EQ(fs::status(project.dist() / "circuit-v1.2.0.tar.gz.sha256").permissions(), fs::perms(0640));
+    const mode_t previous = ::umask(027);
+    auto run = project.run({"package-circuit", "--source-commit", "second"});
+    ::umask(previous);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string manifest = read_file(project.dist() / "manifest.json");
+    EXPECT_EQ(manifest_value(manifest, "source_commit"), "second");
+    EXPECT_EQ(archive_member(project.archive(), "artifacts/manifest.json"), manifest);
+    for (const auto& [file, before, after] : round) {
+      EXPECT_EQ(fs::status(project.dist() / file).permissions(), after) << file;
+    }
+  }
 }
 
 }  // namespace

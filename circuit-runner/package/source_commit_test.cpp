@@ -39,7 +39,7 @@ TEST(SourceCommit, CleanTreeRecordsHeadWithAndWithoutAllowDirty) {
 TEST(SourceCommit, DirtyTreeNeedsAllowDirty) {
   ReleaseProject project;
   const std::string commit = project.commit_all();
-  write_file(project.artifacts() / "verifying/verification_key.json", "{\"edited\": true}\n");
+  project.replace_proving_key();
 
   auto run = project.run({"package-circuit"});
   EXPECT_EQ(run.exit_status, 1);
