@@ -1,7 +1,8 @@
 // Whole-program tests of `setup` and `generate-key` that need no real ceremony:
-// errors, dry runs, the skip rule and the powers-of-tau download, with stand-ins
-// for curl and circom where a test watches how they are called. The real
-// ceremony runs in setup_pipeline_test.cpp.
+// errors, dry runs, the skip rule and the powers-of-tau download, with stand-ins for
+// curl, circom, make and snarkjs where a test watches how they are called. The files
+// the tool itself reads (the powers-of-tau file, the constraint file, the keys) are
+// real ones from the tiny circuit. The real ceremony runs in setup_pipeline_test.cpp.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,11 +10,12 @@
 
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/pipeline.hpp"
+#include "testing/powers_of_tau.hpp"
 #include "testing/program.hpp"
 #include "testing/search_path.hpp"
 
@@ -57,6 +59,12 @@ echo 'circom stand-in: stopping here' >&2
 exit 1
 )";
 
+// Copies `from` to `to`, creating the directories above `to` and replacing what is there.
+void copy_into_place(const fs::path& from, const fs::path& to) {
+  fs::create_directories(to.parent_path());
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
 struct SetupProject {
   TinyProject project;
   TempDir stand_ins;
@@ -65,11 +73,18 @@ struct SetupProject {
   fs::path proving = artifacts / "proving";
   fs::path verifying = artifacts / "verifying";
   fs::path circuit_dir = artifacts / "circuits" / "main";
+  // What the tests give as --ptau, relative to the project root, once write_given_ptau
+  // has put a file there.
+  fs::path given_ptau = project.root() / "given.ptau";
+  // The tiny circuit compiled and keyed by the real circom and snarkjs: the stand-ins
+  // copy their outputs from here ($CIRCUIT and $KEYS).
+  fs::path real_circuit = quarnel_testing::compiled_tiny_circuit();
+  fs::path real_keys = quarnel_testing::tiny_circuit_keys();
 
   SetupProject() {
     write_script(stand_ins / "bin" / "curl", curl_stand_in);
     write_script(stand_ins / "bin" / "circom", failing_circom);
-    write_file(stand_ins / "source.ptau", std::string(2000, 'p'));
+    fs::copy_file(quarnel_testing::small_powers_of_tau(), stand_ins / "source.ptau");
   }
 
   ProgramRun run(const std::vector<std::string>& args, quarnel_testing::ProgramOptions options = {}) const {
@@ -77,6 +92,8 @@ struct SetupProject {
     options.env.try_emplace("RECORD", stand_ins.path().string());
     options.env.try_emplace("SOURCE", (stand_ins / "source.ptau").string());
     options.env.try_emplace("DEFAULT_PTAU", default_ptau.string());
+    options.env.try_emplace("CIRCUIT", real_circuit.string());
+    options.env.try_emplace("KEYS", real_keys.string());
     options.env.try_emplace("CURL_FAILS", std::nullopt);
     options.env.try_emplace("CURL_WRITES_NOTHING", std::nullopt);
     options.env.try_emplace("SNARKJS_WRITES_NOTHING", std::nullopt);
@@ -90,10 +107,14 @@ struct SetupProject {
     return project.run(args, std::move(options));
   }
 
-  // A PATH of the stand-ins and `which` alone, without `missing`.
+  // A PATH of the stand-ins, `which` and the C++ compiler alone, without `missing`.
   std::string search_path_without(const std::string& missing) const {
     const fs::path directory = stand_ins / ("bin-without-" + missing);
-    quarnel_testing::directory_with_only(directory, {"which"});
+    std::vector<std::string> programs;
+    for (const std::string program : {"which", "g++"}) {
+      if (program != missing) programs.push_back(program);
+    }
+    quarnel_testing::directory_with_only(directory, programs);
     for (const auto& entry : fs::directory_iterator(stand_ins / "bin")) {
       if (entry.path().filename() != missing) fs::create_symlink(entry.path(), directory / entry.path().filename());
     }
@@ -112,15 +133,24 @@ struct SetupProject {
   // What a stand-in recorded, empty when it was never called.
   std::string calls_of(const std::string& program) const { return read_file(stand_ins / program); }
 
-  // The files a finished setup leaves, as small stand-ins, in the order a setup writes
-  // them: the compiled circuit, then the keys.
-  void fake_complete_setup(bool final_key = true, bool contributed_key = false) const {
-    write_file(circuit_dir / "main_c.r1cs", "r1cs");
-    write_file(circuit_dir / "main_c_cpp" / "main_c", "generator");
-    if (contributed_key) write_file(proving / "main_0001.zkey", "contributed");
-    if (final_key) write_file(proving / "main_final.zkey", "final");
-    write_file(verifying / "verification_key.json", "{}");
+  // A powers-of-tau file at given_ptau, by default one that serves the tiny circuit.
+  void write_given_ptau(const fs::path& source = quarnel_testing::small_powers_of_tau()) const {
+    copy_into_place(source, given_ptau);
   }
+
+  // The files a finished setup leaves, in the order a setup writes them: the compiled
+  // circuit, then the keys. The constraint file and the keys, which the tool reads,
+  // are the tiny circuit's real ones; the native witness generator is a stand-in.
+  void fake_complete_setup(bool final_key = true, bool contributed_key = false) const {
+    copy_into_place(real_circuit / "main_c.r1cs", circuit_dir / "main_c.r1cs");
+    write_file(circuit_dir / "main_c_cpp" / "main_c", "generator");
+    if (contributed_key) copy_into_place(real_keys / "proving" / "main_0001.zkey", proving / "main_0001.zkey");
+    if (final_key) copy_into_place(real_keys / "proving" / "main_final.zkey", proving / "main_final.zkey");
+    copy_into_place(real_keys / "verifying" / "verification_key.json", verifying / "verification_key.json");
+  }
+
+  std::string real_final_key() const { return read_file(real_keys / "proving" / "main_final.zkey"); }
+  std::string real_verification_key() const { return read_file(real_keys / "verifying" / "verification_key.json"); }
 
   // A tree that an earlier setup completed, every key present, minus the native
   // witness generator, so that setup without --force does not skip.
@@ -144,14 +174,16 @@ struct SetupProject {
 
 // A compile and a key ceremony on stand-ins that record their calls like the ones
 // above: circom writes the files a compile expects of it (its -o directory comes
-// last), make the native witness generator, and snarkjs each step's output file. The snarkjs step
-// named by SNARKJS_WRITES_NOTHING ("zkey beacon", say) writes nothing and exits 0, the
-// one named by SNARKJS_LEAVES_EMPTY leaves its output empty and exits 0; in the step
-// named by SNARKJS_KILLED_IN the tool itself is killed.
+// last), the constraint file a copy of the tiny circuit's from $CIRCUIT; make the
+// native witness generator; and snarkjs each step's output file, a copy of the tiny
+// circuit's key of that kind from $KEYS. The snarkjs step named by
+// SNARKJS_WRITES_NOTHING ("zkey beacon", say) writes nothing and exits 0, the one
+// named by SNARKJS_LEAVES_EMPTY leaves its output empty and exits 0; in the step named
+// by SNARKJS_KILLED_IN the tool itself is killed.
 const char* compiling_circom = R"(for output; do :; done
 echo called >> "$RECORD/circom"
 mkdir -p "$output/main_c_js" "$output/main_c_cpp"
-echo r1cs > "$output/main_c.r1cs"
+cp "$CIRCUIT/main_c.r1cs" "$output/main_c.r1cs"
 for f in main_c_js/main_c.wasm main_c_js/generate_witness.js main_c_cpp/Makefile main_c_cpp/main_c.cpp \
          main_c_cpp/main_c.dat; do
   echo compiled > "$output/$f"
@@ -162,8 +194,10 @@ const char* building_make = R"(echo generator > main_c
 const char* ceremony_snarkjs = R"(step="$1 $2"
 echo "$step" >> "$RECORD/snarkjs"
 case "$step" in
-  "groth16 setup" | "zkey export") output=$5 ;;
-  *) output=$4 ;;
+  "groth16 setup") output=$5 key=$KEYS/proving/main_0001.zkey ;;
+  "zkey contribute") output=$4 key=$KEYS/proving/main_0001.zkey ;;
+  "zkey beacon") output=$4 key=$KEYS/proving/main_final.zkey ;;
+  "zkey export") output=$5 key=$KEYS/verifying/verification_key.json ;;
 esac
 if [ "$step" = "$SNARKJS_FAILS_IN" ]; then
   if [ "$SNARKJS_FAILURE" = nothing ]; then exit 0; fi
@@ -184,7 +218,7 @@ if [ "$step" = "$SNARKJS_KILLED_IN" ]; then
   kill -KILL "$PPID"
   exit 1
 fi
-echo "$step" > "$output"
+cp "$key" "$output"
 )";
 
 struct StandInCeremonyProject : SetupProject {
@@ -192,9 +226,27 @@ struct StandInCeremonyProject : SetupProject {
     write_script(stand_ins / "bin" / "circom", compiling_circom);
     write_script(stand_ins / "bin" / "make", building_make);
     write_script(stand_ins / "bin" / "snarkjs", ceremony_snarkjs);
-    write_file(project.root() / "given.ptau", "");
+    write_given_ptau();
   }
 };
+
+// `text` with every "<root>" in it replaced by `root`.
+std::string with_root(std::string text, const fs::path& root) {
+  const std::string marker = "<root>";
+  for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + root.native().size())) {
+    text.replace(at, marker.size(), root.native());
+  }
+  return text;
+}
+
+// The error of a ceremony of the tiny circuit in `r1cs` with too_small_powers_of_tau()
+// at `ptau`; the counts are those of `snarkjs r1cs info` (see tiny_circuit_power).
+std::string too_few_points_error(const std::string& ptau, const std::string& r1cs) {
+  return "powers-of-tau file " + ptau + " holds 2^" + std::to_string(quarnel_testing::tiny_circuit_power - 1) +
+         " points, too few for the circuit " + r1cs + ", which needs 2^" +
+         std::to_string(quarnel_testing::tiny_circuit_power) +
+         " (3 constraints, 4 public inputs and outputs); use a larger powers-of-tau file";
+}
 
 TEST(Setup, DryRunWithoutPowersOfTauCreatesAndAnnouncesNothing) {
   SetupProject setup;
@@ -265,7 +317,7 @@ TEST(SetupAndGenerateKey, MissingSnarkjsIsReportedFirst) {
 
 TEST(GenerateKey, ExecutingWithoutCompiledCircuitFails) {
   SetupProject setup;
-  write_file(setup.project.root() / "given.ptau", "");
+  setup.write_given_ptau();
   const auto run = setup.run({"generate-key", "--ptau", "given.ptau"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
@@ -292,7 +344,7 @@ TEST(Setup, SkipsWhenEveryArtifactOfAnEarlierSetupIsThere) {
       SCOPED_TRACE(test.name + (dry_run ? ", dry run" : ", executing"));
       SetupProject setup;
       setup.fake_complete_setup(test.final_key, test.contributed_key);
-      write_file(setup.project.root() / "given.ptau", "");
+      setup.write_given_ptau();
       std::vector<std::string> args{"setup", "--ptau", "given.ptau"};
       if (dry_run) args.insert(args.begin(), "--dry-run");
       const auto run = setup.run(args);
@@ -323,7 +375,7 @@ TEST(Setup, DryRunWithoutSkipAnnouncesCompileAndKeysAndRemovesNothing) {
     SetupProject setup;
     setup.fake_complete_setup();
     if (!test.missing.empty()) fs::remove(setup.artifacts / test.missing);
-    write_file(setup.project.root() / "given.ptau", "");
+    setup.write_given_ptau();
     std::vector<std::string> args{"--dry-run", "setup", "--ptau", "given.ptau"};
     if (test.force) args.push_back("--force");
     const auto run = setup.run(args);
@@ -345,34 +397,67 @@ TEST(Setup, DryRunWithoutSkipAnnouncesCompileAndKeysAndRemovesNothing) {
   }
 }
 
-// Whatever happens to the compile or the ceremony after this, no earlier final key
-// and verification key may make the next setup skip over the new circuit.
-TEST(Setup, ClearsEarlierKeysBeforeCompiling) {
+// Whatever happens to the compile after this, nothing of the earlier compile may make
+// the next setup skip over the new circuit with the earlier keys. The keys themselves
+// go only once the new circuit is compiled and fits the powers-of-tau file: a compile
+// that fails, or a circuit the file cannot serve, costs no key of the earlier ceremony.
+TEST(Setup, KeepsEarlierKeysUntilTheNewCircuitIsCompiledAndFits) {
   struct Case {
     std::string name;
     bool force;
-    std::set<std::string> kept;  // below the artifacts root
+    bool compile_fails;  // else the compile succeeds and the powers-of-tau file holds too few points
   };
   const std::vector<Case> cases{
-      {"forced", true, {}},
-      {"not forced, witness generator missing", false, {"proving/main_0000.zkey", "proving/main_0001.zkey"}},
+      {"forced, compile fails", true, true},
+      {"not forced, witness generator missing, compile fails", false, true},
+      {"forced, too few points for the new circuit", true, false},
+      {"not forced, witness generator missing, too few points for the new circuit", false, false},
+  };
+  const auto keys_among = [](const std::map<std::string, std::string>& files) {
+    std::map<std::string, std::string> keys;
+    for (const auto& [path, content] : files) {
+      if (path.starts_with("proving/") || path.starts_with("verifying/")) keys[path] = content;
+    }
+    return keys;
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
-    SetupProject setup;
+    StandInCeremonyProject setup;
     setup.earlier_setup_without_witness_generator();
-    write_file(setup.project.root() / "given.ptau", "");
+    // A file of the earlier compile that the new one does not write.
+    const fs::path earlier_symbols = setup.circuit_dir / "main_c.sym";
+    write_file(earlier_symbols, "earlier");
+    if (test.compile_fails) {
+      write_script(setup.stand_ins / "bin" / "circom", failing_circom);
+    } else {
+      setup.write_given_ptau(quarnel_testing::too_small_powers_of_tau());
+    }
+    const auto earlier_keys = keys_among(setup.artifact_files());
+    ASSERT_EQ(earlier_keys.size(), 4u);
     std::vector<std::string> args{"setup", "--ptau", "given.ptau"};
     if (test.force) args.push_back("--force");
 
     const auto run = setup.run(args);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_TRUE(run.err.starts_with("Error: command failed: \"circom\"\n")) << run.err;
-    EXPECT_EQ(setup.calls_of("circom"), "called\n");
-    for (const char* earlier : {"proving/main_0000.zkey", "proving/main_0001.zkey", "proving/main_final.zkey",
-                                "verifying/verification_key.json", "circuits/main/main_c.r1cs"}) {
-      EXPECT_EQ(fs::exists(setup.artifacts / earlier), test.kept.contains(earlier)) << earlier;
+    if (test.compile_fails) {
+      EXPECT_TRUE(run.err.starts_with("Error: command failed: \"circom\"\n")) << run.err;
+    } else {
+      EXPECT_EQ(run.err, "Error: " + too_few_points_error(setup.given_ptau.string(),
+                                                           (setup.circuit_dir / "main_c.r1cs").string()) + "\n");
+      EXPECT_FALSE(fs::exists(setup.circuit_dir));
     }
+    EXPECT_EQ(setup.calls_of("circom"), "called\n");
+    EXPECT_EQ(setup.calls_of("snarkjs"), "");
+    EXPECT_EQ(keys_among(setup.artifact_files()), earlier_keys);
+    EXPECT_FALSE(fs::exists(setup.circuit_dir / "main_c.r1cs"));
+    // A forced setup clears the earlier compile before it compiles.
+    if (test.force) {
+      EXPECT_FALSE(fs::exists(earlier_symbols));
+    }
+
+    const auto next = setup.run({"--dry-run", "setup", "--ptau", "given.ptau"});
+    ASSERT_EQ(next.exit_status, 0) << next.out << next.err;
+    EXPECT_EQ(next.out.find("setup_status=\"skipped\""), std::string::npos) << next.out;
   }
 }
 
@@ -422,7 +507,7 @@ TEST(Setup, CeremonyKilledHalfwayIsRunAgainNextTime) {
     const auto next = setup.run({"setup", "--ptau", "given.ptau"});
     ASSERT_EQ(next.exit_status, 0) << next.out << next.err;
     EXPECT_EQ(event_fields(next.out).back(), setup.setup_result(setup.proving / "main_final.zkey"));
-    EXPECT_EQ(read_file(setup.verifying / "verification_key.json"), "zkey export\n");
+    EXPECT_EQ(read_file(setup.verifying / "verification_key.json"), setup.real_verification_key());
     EXPECT_EQ(setup.calls_of("circom"), "called\ncalled\n");
   }
 }
@@ -456,7 +541,8 @@ TEST(SetupAndGenerateKey, StaleKeyThatCannotBeRemovedEndsTheRun) {
     EXPECT_EQ(run.err, "Error: failed to remove stale key: " + blocked.string() +
                            "\n\nCaused by:\n    Is a directory (os error 21)\n");
     EXPECT_EQ(setup.calls_of("snarkjs"), test.steps_run);
-    EXPECT_EQ(setup.calls_of("circom"), test.steps_run.empty() ? "" : "called\n");
+    // setup compiles the new circuit before it removes a key; generate-key compiles nothing.
+    EXPECT_EQ(setup.calls_of("circom"), test.args.front() == "setup" ? "called\n" : "");
     EXPECT_TRUE(fs::exists(blocked / "inside"));
   }
 }
@@ -578,7 +664,7 @@ TEST(Setup, CeremonyStepThatFailsOrIsCutOffLeavesNoOutputAndRunsAgainNextTime) {
       ASSERT_EQ(next.exit_status, 0) << next.out << next.err;
       EXPECT_EQ(next.out.find("setup_status=\"skipped\""), std::string::npos) << next.out;
       EXPECT_EQ(event_fields(next.out).back(), setup.setup_result(setup.proving / "main_final.zkey"));
-      EXPECT_EQ(read_file(setup.verifying / "verification_key.json"), "zkey export\n");
+      EXPECT_EQ(read_file(setup.verifying / "verification_key.json"), setup.real_verification_key());
     }
   }
 }
@@ -670,23 +756,58 @@ TEST(Setup, CompleteCeremonyNeedsNoPowersOfTau) {
   }
 }
 
+// The advice is a command to run as it stands, from any directory: the templates and
+// the artifacts tree of this run, and a powers-of-tau file, since without one setup
+// would download the default file of gigabytes.
 TEST(Setup, SkipWarnsWhenTheProvingKeyPredatesTheCircuit) {
-  SetupProject setup;
-  setup.fake_complete_setup();
-  const fs::path final_key = setup.proving / "main_final.zkey";
-  const fs::path constraints = setup.circuit_dir / "main_c.r1cs";
-  fs::last_write_time(final_key, fs::last_write_time(constraints) - std::chrono::seconds(1));
-  write_file(setup.project.root() / "given.ptau", "");
-  const auto run = setup.run({"setup", "--ptau", "given.ptau"});
-  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
-  EXPECT_EQ(level_and_fields(run.out),
-            (std::vector<std::string>{
-                "INFO " + setup.skip_event(final_key),
-                "WARN the proving key is older than the compiled circuit and may not belong to it; run "
-                "`quarnel-circuit-runner setup --force` to make keys for this circuit proving_key=" +
-                    final_key.string() + " constraints=" + constraints.string(),
-                "INFO " + setup.setup_result(final_key)}));
-  EXPECT_EQ(read_file(final_key), "final");
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string templates;  // below the project root, a copy of the project's own; empty for the default
+    std::string ptau;       // below the project root, a serving powers-of-tau file; empty for none
+    std::string advice;     // the command advised, the project root written as <root>
+  };
+  const std::string advice_start =
+      "quarnel-circuit-runner --templates <root>/circom/templates --artifacts <root>/artifacts setup --force --ptau ";
+  const std::vector<Case> cases{
+      {"--ptau given", {"setup", "--ptau", "given.ptau"}, "", "given.ptau", advice_start + "<root>/given.ptau"},
+      {"only the default file", {"setup"}, "", "artifacts/setup/ppot_0080_21.ptau",
+       advice_start + "<root>/artifacts/setup/ppot_0080_21.ptau"},
+      {"no powers-of-tau file", {"setup"}, "", "", advice_start + "<powers-of-tau file>"},
+      {"--ptau with a space", {"setup", "--ptau", "my ceremony/given.ptau"}, "", "my ceremony/given.ptau",
+       advice_start + "'<root>/my ceremony/given.ptau'"},
+      {"--ptau with a quote", {"setup", "--ptau", "ceremony's/given.ptau"}, "", "ceremony's/given.ptau",
+       advice_start + "'<root>/ceremony'\\''s/given.ptau'"},
+      {"templates with a space", {"--templates", "my circuit", "setup", "--ptau", "given.ptau"}, "my circuit",
+       "given.ptau",
+       "quarnel-circuit-runner --templates '<root>/my circuit' --artifacts <root>/artifacts setup --force --ptau "
+       "<root>/given.ptau"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    SetupProject setup;
+    setup.fake_complete_setup();
+    const fs::path root = setup.project.root();
+    const fs::path final_key = setup.proving / "main_final.zkey";
+    const fs::path constraints = setup.circuit_dir / "main_c.r1cs";
+    fs::last_write_time(final_key, fs::last_write_time(constraints) - std::chrono::seconds(1));
+    if (!test.templates.empty()) {
+      copy_into_place(setup.project.templates() / "main.circom", root / test.templates / "main.circom");
+    }
+    if (!test.ptau.empty()) copy_into_place(quarnel_testing::small_powers_of_tau(), root / test.ptau);
+
+    const auto run = setup.run(test.args);
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_EQ(level_and_fields(run.out),
+              (std::vector<std::string>{
+                  "INFO " + setup.skip_event(final_key),
+                  "WARN the proving key is older than the compiled circuit and may not belong to it; run `" +
+                      with_root(test.advice, root) +
+                      "` to make keys for this circuit proving_key=" + final_key.string() +
+                      " constraints=" + constraints.string(),
+                  "INFO " + setup.setup_result(final_key)}));
+    EXPECT_EQ(read_file(final_key), setup.real_final_key());
+  }
 }
 
 // Left in place, a dangling link at a step's output would have snarkjs create the
@@ -707,7 +828,7 @@ TEST(SetupAndGenerateKey, DanglingLinkAtTheInitialKeyIsRemovedNotFollowed) {
     ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
     EXPECT_FALSE(fs::exists(fs::symlink_status(outside / "planted.zkey")));
     EXPECT_FALSE(fs::exists(fs::symlink_status(initial_key)));
-    EXPECT_EQ(read_file(setup.proving / "main_final.zkey"), "zkey beacon\n");
+    EXPECT_EQ(read_file(setup.proving / "main_final.zkey"), setup.real_final_key());
   }
 }
 
