@@ -1,23 +1,31 @@
 // Whole-program tests of `setup` and `generate-key` that need no real ceremony:
-// errors, dry runs, the skip rule and the powers-of-tau download, with stand-ins for
-// curl, circom, make and snarkjs where a test watches how they are called. The files
-// the tool itself reads (the powers-of-tau file, the constraint file, the keys) are
-// real ones from the tiny circuit. The real ceremony runs in setup_pipeline_test.cpp.
+// errors, dry runs, the skip rule, the powers-of-tau download and the lock on the
+// artifacts tree, with stand-ins for curl, circom, make and snarkjs where a test
+// watches how they are called. The files the tool itself reads (the powers-of-tau
+// file, the constraint file, the keys) are real ones from the tiny circuit. The real
+// ceremony runs in setup_pipeline_test.cpp.
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/file_descriptor.hpp"
 #include "testing/pipeline.hpp"
 #include "testing/powers_of_tau.hpp"
 #include "testing/program.hpp"
 #include "testing/search_path.hpp"
+#include "testing/snarkjs_files.hpp"
 
 namespace {
 
@@ -98,6 +106,7 @@ struct SetupProject {
     options.env.try_emplace("CURL_WRITES_NOTHING", std::nullopt);
     options.env.try_emplace("SNARKJS_WRITES_NOTHING", std::nullopt);
     options.env.try_emplace("SNARKJS_LEAVES_EMPTY", std::nullopt);
+    options.env.try_emplace("SNARKJS_CUTS_SHORT", std::nullopt);
     options.env.try_emplace("SNARKJS_KILLED_IN", std::nullopt);
     options.env.try_emplace("SNARKJS_FAILS_IN", std::nullopt);
     options.env.try_emplace("SNARKJS_FAILURE", std::nullopt);
@@ -178,8 +187,9 @@ struct SetupProject {
 // native witness generator; and snarkjs each step's output file, a copy of the tiny
 // circuit's key of that kind from $KEYS. The snarkjs step named by
 // SNARKJS_WRITES_NOTHING ("zkey beacon", say) writes nothing and exits 0, the one
-// named by SNARKJS_LEAVES_EMPTY leaves its output empty and exits 0; in the step named
-// by SNARKJS_KILLED_IN the tool itself is killed.
+// named by SNARKJS_LEAVES_EMPTY leaves its output empty and exits 0, the one named by
+// SNARKJS_CUTS_SHORT writes the first 100 bytes of its output and exits 0; in the step
+// named by SNARKJS_KILLED_IN the tool itself is killed.
 const char* compiling_circom = R"(for output; do :; done
 echo called >> "$RECORD/circom"
 mkdir -p "$output/main_c_js" "$output/main_c_cpp"
@@ -214,6 +224,7 @@ if [ "$step" = "$SNARKJS_WRITES_NOTHING" ]; then exit 0; fi
 # create their output first and fill it as they go.
 if [ "$step" != "zkey export" ]; then : > "$output"; fi
 if [ "$step" = "$SNARKJS_LEAVES_EMPTY" ]; then : > "$output"; exit 0; fi
+if [ "$step" = "$SNARKJS_CUTS_SHORT" ]; then head -c 100 "$key" > "$output"; exit 0; fi
 if [ "$step" = "$SNARKJS_KILLED_IN" ]; then
   kill -KILL "$PPID"
   exit 1
@@ -237,6 +248,39 @@ std::string with_root(std::string text, const fs::path& root) {
     text.replace(at, marker.size(), root.native());
   }
   return text;
+}
+
+// What stands at given.ptau in a run.
+enum class GivenPtau { serving, directory, empty, noise, unprepared, bls12_381, too_small };
+
+void place_given_ptau(const SetupProject& setup, GivenPtau given) {
+  switch (given) {
+    case GivenPtau::serving:
+      setup.write_given_ptau();
+      return;
+    case GivenPtau::directory:
+      fs::remove(setup.given_ptau);
+      fs::create_directory(setup.given_ptau);
+      return;
+    case GivenPtau::empty:
+      write_file(setup.given_ptau, "");
+      return;
+    case GivenPtau::noise: {
+      std::string noise;
+      for (int byte = 0; byte < 4096; ++byte) noise += static_cast<char>(byte * 37 % 256);
+      write_file(setup.given_ptau, noise);
+      return;
+    }
+    case GivenPtau::unprepared:
+      setup.write_given_ptau(quarnel_testing::unprepared_powers_of_tau());
+      return;
+    case GivenPtau::bls12_381:
+      setup.write_given_ptau(quarnel_testing::bls12_381_powers_of_tau());
+      return;
+    case GivenPtau::too_small:
+      setup.write_given_ptau(quarnel_testing::too_small_powers_of_tau());
+      return;
+  }
 }
 
 // The error of a ceremony of the tiny circuit in `r1cs` with too_small_powers_of_tau()
@@ -355,6 +399,46 @@ TEST(Setup, SkipsWhenEveryArtifactOfAnEarlierSetupIsThere) {
                 (std::vector<std::string>{setup.skip_event(proving_key), setup.setup_result(proving_key)}));
       EXPECT_EQ(setup.calls_of("circom"), "");
     }
+  }
+}
+
+// A key that a killed step or a full disk cut short, or that is no key at all, is
+// nothing to skip over: the ceremony runs again.
+TEST(Setup, BrokenKeysAreMadeAgainRatherThanSkippedOver) {
+  struct Case {
+    std::string name;
+    bool final_key;      // else the contributed key alone
+    std::string broken;  // below the artifacts root
+    std::string content;
+  };
+  const fs::path real_keys = quarnel_testing::tiny_circuit_keys();
+  const std::string final_key = read_file(real_keys / "proving" / "main_final.zkey");
+  const std::string contributed_key = read_file(real_keys / "proving" / "main_0001.zkey");
+  const std::vector<Case> cases{
+      {"final key empty", true, "proving/main_final.zkey", ""},
+      {"final key cut to its first 100 bytes", true, "proving/main_final.zkey", final_key.substr(0, 100)},
+      {"final key of noise", true, "proving/main_final.zkey", std::string(final_key.size(), '\x5a')},
+      {"contributed key alone, cut to its first 100 bytes", false, "proving/main_0001.zkey",
+       contributed_key.substr(0, 100)},
+      {"verification key empty", true, "verifying/verification_key.json", ""},
+      {"verification key cut to its first byte", true, "verifying/verification_key.json", "{"},
+      {"verification key that is JSON but no key", true, "verifying/verification_key.json",
+       "{\"protocol\": \"groth16\", \"curve\": \"bn128\", \"nPublic\": 4}\n"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    StandInCeremonyProject setup;
+    setup.fake_complete_setup(test.final_key, !test.final_key);
+    write_file(setup.artifacts / test.broken, test.content);
+
+    const auto run = setup.run({"setup", "--ptau", "given.ptau"});
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("setup_status=\"skipped\""), std::string::npos) << run.out;
+    EXPECT_EQ(setup.calls_of("circom"), "called\n");
+    EXPECT_EQ(setup.calls_of("snarkjs"), "groth16 setup\nzkey contribute\nzkey beacon\nzkey export\n");
+    EXPECT_EQ(event_fields(run.out).back(), setup.setup_result(setup.proving / "main_final.zkey"));
+    EXPECT_EQ(read_file(setup.proving / "main_final.zkey"), final_key);
+    EXPECT_EQ(read_file(setup.verifying / "verification_key.json"), setup.real_verification_key());
   }
 }
 
@@ -493,6 +577,54 @@ TEST(Setup, SnarkjsStepThatWritesNothingFailsNamingStepAndFile) {
   }
 }
 
+// snarkjs may exit 0 over a key it cut short; such a key must neither stay to pass
+// for the step's work nor make the next setup skip.
+TEST(Setup, CeremonyStepThatCutsItsOutputShortFailsNamingTheKey) {
+  struct Case {
+    std::string step;
+    std::string output;  // below the artifacts root
+    std::string steps_run;
+  };
+  const std::vector<Case> cases{
+      {"groth16 setup", "proving/main_0000.zkey", "groth16 setup\n"},
+      {"zkey contribute", "proving/main_0001.zkey", "groth16 setup\nzkey contribute\n"},
+      {"zkey beacon", "proving/main_final.zkey", "groth16 setup\nzkey contribute\nzkey beacon\n"},
+      {"zkey export", "verifying/verification_key.json",
+       "groth16 setup\nzkey contribute\nzkey beacon\nzkey export\n"},
+  };
+  // The stand-in keeps the first 100 bytes, which end inside section 2 of either
+  // proving key, as snarkjs's own reader lays them out.
+  for (const char* key : {"main_0001.zkey", "main_final.zkey"}) {
+    const fs::path real_key = quarnel_testing::tiny_circuit_keys() / "proving" / key;
+    const auto table = quarnel_testing::snarkjs_section_table(real_key, "zkey");
+    const auto section_two = quarnel_testing::section_of_type(table, 2);
+    ASSERT_LT(section_two.offset, 100u) << key;
+    ASSERT_GT(section_two.offset + section_two.size, 100u) << key;
+  }
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.step);
+    StandInCeremonyProject setup;
+    setup.earlier_setup_without_witness_generator();
+    const fs::path output = setup.artifacts / test.output;
+    const auto run = setup.run({"setup", "--ptau", "given.ptau"}, {.env = {{"SNARKJS_CUTS_SHORT", test.step}}});
+    EXPECT_EQ(run.exit_status, 1) << run.out;
+    if (test.step == "zkey export") {
+      EXPECT_TRUE(run.err.starts_with("Error: verification key " + output.string() + " is not whole\n\nCaused by:\n"))
+          << run.err;
+    } else {
+      EXPECT_EQ(run.err, "Error: proving key " + output.string() + " is not whole: cut short in section 2\n");
+    }
+    EXPECT_EQ(setup.calls_of("snarkjs"), test.steps_run);
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_FALSE(fs::exists(setup.verifying / "verification_key.json"));
+
+    const auto next = setup.run({"setup", "--ptau", "given.ptau"});
+    ASSERT_EQ(next.exit_status, 0) << next.out << next.err;
+    EXPECT_EQ(next.out.find("setup_status=\"skipped\""), std::string::npos) << next.out;
+    EXPECT_EQ(read_file(setup.verifying / "verification_key.json"), setup.real_verification_key());
+  }
+}
+
 // A ceremony killed halfway (Ctrl-C, a kill) leaves a new final key, perhaps empty;
 // the earlier verification key must not be beside it to make the next setup skip.
 TEST(Setup, CeremonyKilledHalfwayIsRunAgainNextTime) {
@@ -609,6 +741,41 @@ TEST(Setup, DownloadThatWritesNothingLeavesTheDefaultMissing) {
   }
 }
 
+// Every later setup trusts the default file by its presence, so a download that is
+// no powers-of-tau file for BN254, an error page served with success say, must not
+// land there.
+TEST(Setup, DownloadThatIsNoPowersOfTauLeavesTheDefaultMissing) {
+  struct Case {
+    std::string name;
+    std::string served;  // the file the stand-in curl serves, below its directory
+    std::string error;   // after "Error: ", the partial download written as <part>
+  };
+  const std::vector<Case> cases{
+      {"an error page", "error-page.html", "<part> is not a powers-of-tau file"},
+      {"a file not prepared for phase 2", "unprepared.ptau",
+       "powers-of-tau file <part> is not prepared for phase 2; run `snarkjs powersoftau prepare phase2` on it"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    SetupProject setup;
+    write_file(setup.stand_ins / "error-page.html",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>AccessDenied</Code></Error>\n");
+    fs::copy_file(quarnel_testing::unprepared_powers_of_tau(), setup.stand_ins / "unprepared.ptau");
+    const fs::path partial = setup.default_ptau.string() + ".part";
+    std::string error = test.error;
+    error.replace(error.find("<part>"), std::string_view("<part>").size(), partial.string());
+
+    const auto run = setup.run({"setup"}, {.env = {{"SOURCE", (setup.stand_ins / test.served).string()}}});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "Error: " + error + "\n");
+    EXPECT_EQ(setup.calls_of("curl"),
+              "called in " + setup.project.root().string() + " while the default file was absent\n");
+    EXPECT_FALSE(fs::exists(setup.default_ptau));
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_EQ(setup.calls_of("circom"), "");
+  }
+}
+
 TEST(Setup, PartialDownloadThatCannotBeRemovedEndsTheRun) {
   SetupProject setup;
   const fs::path partial = setup.default_ptau.string() + ".part";
@@ -670,53 +837,97 @@ TEST(Setup, CeremonyStepThatFailsOrIsCutOffLeavesNoOutputAndRunsAgainNextTime) {
 }
 
 // Whatever can be known before the run removes or starts anything is checked first:
-// a program, the circuit source or a setting that would end the run halfway must not
-// cost the keys of the earlier ceremony.
+// a program, the circuit source, a setting or a powers-of-tau file that would end the
+// run halfway must not cost the keys of the earlier ceremony.
 TEST(SetupAndGenerateKey, RunThatWouldFailFailsBeforeTouchingAnything) {
+  enum class Tree {
+    complete,                   // an earlier ceremony's files, every key among them
+    without_witness_generator,  // so that setup does not skip
+    without_circuit_source,     // main.circom gone too
+  };
   struct Case {
     std::string name;
     std::vector<std::string> args;
     std::map<std::string, std::optional<std::string>> env;
     std::string missing_program;  // taken off PATH
-    bool circuit_source_gone;     // main.circom and the native witness generator removed
+    Tree tree;
+    GivenPtau ptau;               // at given.ptau
     std::string error;            // after "Error: ", the project root written as <root>
     std::string dry_run_error;    // when it differs
   };
   const std::string hex_error =
       "QUARNEL_ZKEY_BEACON must be hexadecimal digits, an even number of them, at most 510, got ";
   const std::string heap_error = "QUARNEL_NODE_HEAP_MB must be a positive whole number of megabytes, got ";
-  const std::vector<Case> cases{
-      {"forced setup without circom", {"setup", "--force", "--ptau", "given.ptau"}, {}, "circom", false,
+  const std::string utf8_error = "QUARNEL_ZKEY_BEACON must be valid UTF-8, got \"ab\\xFF\"";
+  const std::vector<std::string> forced{"setup", "--force", "--ptau", "given.ptau"};
+  const std::vector<std::string> generate{"generate-key", "--ptau", "given.ptau"};
+  std::vector<Case> cases{
+      {"forced setup without circom", forced, {}, "circom", Tree::complete, GivenPtau::serving,
        "command `circom` not found; ensure it is in PATH", ""},
-      {"setup whose circuit source is gone", {"setup", "--ptau", "given.ptau"}, {}, "", true,
-       "missing required file: <root>/circom/templates/main.circom", ""},
-      {"forced setup that must download without curl", {"setup", "--force"}, {}, "curl", false,
-       "command `curl` not found; ensure it is in PATH",
+      {"forced setup without g++", forced, {}, "g++", Tree::complete, GivenPtau::serving,
+       "command `g++` not found; ensure it is in PATH", ""},
+      {"setup whose circuit source is gone", {"setup", "--ptau", "given.ptau"}, {}, "", Tree::without_circuit_source,
+       GivenPtau::serving, "missing required file: <root>/circom/templates/main.circom", ""},
+      {"forced setup that must download without curl", {"setup", "--force"}, {}, "curl", Tree::complete,
+       GivenPtau::serving, "command `curl` not found; ensure it is in PATH",
        "missing required file: <root>/artifacts/setup/ppot_0080_21.ptau"},
-      {"forced setup with an odd beacon", {"setup", "--force", "--ptau", "given.ptau"},
-       {{"QUARNEL_ZKEY_BEACON", "abc"}}, "", false, hex_error + "\"abc\"", ""},
-      {"rounds not a number", {"generate-key", "--ptau", "given.ptau"}, {{"QUARNEL_ZKEY_BEACON_ROUNDS", "abc"}}, "",
-       false, "QUARNEL_ZKEY_BEACON_ROUNDS cannot be parsed as u32: invalid digit found in string", ""},
-      {"rounds 0", {"generate-key", "--ptau", "given.ptau"}, {{"QUARNEL_ZKEY_BEACON_ROUNDS", "0"}}, "", false,
+      {"forced setup with an odd beacon", forced, {{"QUARNEL_ZKEY_BEACON", "abc"}}, "", Tree::complete,
+       GivenPtau::serving, hex_error + "\"abc\"", ""},
+      {"forced setup with a beacon that is not UTF-8", forced, {{"QUARNEL_ZKEY_BEACON", "ab\xff"}}, "",
+       Tree::complete, GivenPtau::serving, utf8_error, ""},
+      {"beacon that is not UTF-8", generate, {{"QUARNEL_ZKEY_BEACON", "ab\xff"}}, "", Tree::complete,
+       GivenPtau::serving, utf8_error, ""},
+      {"rounds not a number", generate, {{"QUARNEL_ZKEY_BEACON_ROUNDS", "abc"}}, "", Tree::complete,
+       GivenPtau::serving, "QUARNEL_ZKEY_BEACON_ROUNDS cannot be parsed as u32: invalid digit found in string", ""},
+      {"rounds 0", generate, {{"QUARNEL_ZKEY_BEACON_ROUNDS", "0"}}, "", Tree::complete, GivenPtau::serving,
        "QUARNEL_ZKEY_BEACON_ROUNDS must be between 10 and 63, got 0", ""},
-      {"rounds 64", {"generate-key", "--ptau", "given.ptau"}, {{"QUARNEL_ZKEY_BEACON_ROUNDS", "64"}}, "", false,
+      {"rounds 64", generate, {{"QUARNEL_ZKEY_BEACON_ROUNDS", "64"}}, "", Tree::complete, GivenPtau::serving,
        "QUARNEL_ZKEY_BEACON_ROUNDS must be between 10 and 63, got 64", ""},
-      {"beacon not hex", {"generate-key", "--ptau", "given.ptau"}, {{"QUARNEL_ZKEY_BEACON", "xyz"}}, "", false,
+      {"beacon not hex", generate, {{"QUARNEL_ZKEY_BEACON", "xyz"}}, "", Tree::complete, GivenPtau::serving,
        hex_error + "\"xyz\"", ""},
-      {"heap with a space", {"generate-key", "--ptau", "given.ptau"}, {{"QUARNEL_NODE_HEAP_MB", "8 192"}}, "", false,
+      {"heap with a space", generate, {{"QUARNEL_NODE_HEAP_MB", "8 192"}}, "", Tree::complete, GivenPtau::serving,
        heap_error + "\"8 192\"", ""},
-      {"heap empty", {"generate-key", "--ptau", "given.ptau"}, {{"QUARNEL_NODE_HEAP_MB", ""}}, "", false,
+      {"heap empty", generate, {{"QUARNEL_NODE_HEAP_MB", ""}}, "", Tree::complete, GivenPtau::serving,
        heap_error + "\"\"", ""},
+      // generate-key knows the compiled circuit from the start, dry run or not.
+      {"generate-key with too few points for the circuit", generate, {}, "", Tree::complete, GivenPtau::too_small,
+       too_few_points_error("<root>/given.ptau", "<root>/artifacts/circuits/main/main_c.r1cs"), ""},
   };
+  // A powers-of-tau file that cannot serve any circuit, for each run that would use it.
+  struct UselessPtau {
+    std::string name;
+    GivenPtau ptau;
+    std::string given;  // as --ptau takes it
+    std::string error;
+  };
+  const std::vector<UselessPtau> useless_ptaus{
+      {"a directory", GivenPtau::directory, "given.ptau", "powers-of-tau file <root>/given.ptau is not a regular file"},
+      {"an empty file", GivenPtau::empty, "given.ptau", "powers-of-tau file <root>/given.ptau is empty"},
+      {"noise", GivenPtau::noise, "given.ptau", "<root>/given.ptau is not a powers-of-tau file"},
+      {"the constraint file", GivenPtau::serving, "artifacts/circuits/main/main_c.r1cs",
+       "<root>/artifacts/circuits/main/main_c.r1cs is not a powers-of-tau file"},
+      {"a file not prepared for phase 2", GivenPtau::unprepared, "given.ptau",
+       "powers-of-tau file <root>/given.ptau is not prepared for phase 2; run `snarkjs powersoftau prepare phase2` "
+       "on it"},
+      {"a file for BLS12-381", GivenPtau::bls12_381, "given.ptau",
+       "powers-of-tau file <root>/given.ptau is not for the BN254 curve"},
+  };
+  for (const auto& useless : useless_ptaus) {
+    cases.push_back({"setup with " + useless.name, {"setup", "--ptau", useless.given}, {}, "",
+                     Tree::without_witness_generator, useless.ptau, useless.error, ""});
+    cases.push_back({"forced setup with " + useless.name, {"setup", "--force", "--ptau", useless.given}, {}, "",
+                     Tree::complete, useless.ptau, useless.error, ""});
+    cases.push_back({"generate-key with " + useless.name, {"generate-key", "--ptau", useless.given}, {}, "",
+                     Tree::complete, useless.ptau, useless.error, ""});
+  }
   for (const auto& test : cases) {
     for (const bool dry_run : {false, true}) {
       SCOPED_TRACE(test.name + (dry_run ? ", dry run" : ""));
       StandInCeremonyProject setup;
       setup.fake_complete_setup(true, true);
-      if (test.circuit_source_gone) {
-        fs::remove(setup.circuit_dir / "main_c_cpp" / "main_c");
-        fs::remove(setup.project.templates() / "main.circom");
-      }
+      if (test.tree != Tree::complete) fs::remove(setup.circuit_dir / "main_c_cpp" / "main_c");
+      if (test.tree == Tree::without_circuit_source) fs::remove(setup.project.templates() / "main.circom");
+      place_given_ptau(setup, test.ptau);
       const auto before = setup.artifact_files();
       auto env = test.env;
       if (!test.missing_program.empty()) env["PATH"] = setup.search_path_without(test.missing_program);
@@ -724,12 +935,9 @@ TEST(SetupAndGenerateKey, RunThatWouldFailFailsBeforeTouchingAnything) {
       if (dry_run) args.insert(args.begin(), "--dry-run");
 
       const auto run = setup.run(args, {.env = env});
-      std::string error = dry_run && !test.dry_run_error.empty() ? test.dry_run_error : test.error;
-      if (const auto root = error.find("<root>"); root != std::string::npos) {
-        error.replace(root, std::string_view("<root>").size(), setup.project.root().string());
-      }
+      const std::string& error = dry_run && !test.dry_run_error.empty() ? test.dry_run_error : test.error;
       EXPECT_EQ(run.exit_status, 1) << run.out;
-      EXPECT_EQ(run.err, "Error: " + error + "\n");
+      EXPECT_EQ(run.err, "Error: " + with_root(error, setup.project.root()) + "\n");
       EXPECT_EQ(run.out, "");
       EXPECT_EQ(setup.artifact_files(), before);
       for (const char* program : {"circom", "snarkjs", "curl"}) EXPECT_EQ(setup.calls_of(program), "") << program;
@@ -829,6 +1037,64 @@ TEST(SetupAndGenerateKey, DanglingLinkAtTheInitialKeyIsRemovedNotFollowed) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(outside / "planted.zkey")));
     EXPECT_FALSE(fs::exists(fs::symlink_status(initial_key)));
     EXPECT_EQ(read_file(setup.proving / "main_final.zkey"), setup.real_final_key());
+  }
+}
+
+// The test process holding a flock on a directory for as long as the object lives,
+// as another run of the tool holds an artifacts tree.
+class HeldFlock {
+ public:
+  HeldFlock(const fs::path& directory, int operation) {
+    auto opened = quarnel_common::FileDescriptor::open(directory, O_RDONLY | O_DIRECTORY);
+    if (!opened) throw std::runtime_error("cannot open " + directory.string());
+    directory_ = std::move(*opened);
+    while (::flock(directory_.get(), operation) != 0) {
+      if (errno != EINTR) throw std::runtime_error("cannot lock " + directory.string());
+    }
+  }
+
+ private:
+  quarnel_common::FileDescriptor directory_;
+};
+
+// One writer per artifacts tree: while another run writes the tree, or packages it, a
+// run that would write it fails at once, before it removes or starts anything. A dry
+// run writes nothing and is not refused.
+TEST(ArtifactsLock, WritersFailAtOnceWhileAnotherRunHoldsTheTree) {
+  struct Holder {
+    std::string name;
+    int operation;
+  };
+  const std::vector<Holder> holders{{"another writer", LOCK_EX}, {"a package-circuit reading the keys", LOCK_SH}};
+  const std::vector<std::vector<std::string>> writers{
+      {"compile"},
+      {"setup", "--ptau", "given.ptau"},
+      {"setup", "--force", "--ptau", "given.ptau"},
+      {"generate-key", "--ptau", "given.ptau"},
+  };
+  for (const auto& holder : holders) {
+    for (const auto& args : writers) {
+      SCOPED_TRACE(holder.name + ": " + ::testing::PrintToString(args));
+      StandInCeremonyProject setup;
+      setup.earlier_setup_without_witness_generator();
+      const auto before = setup.artifact_files();
+      const HeldFlock held(setup.artifacts, holder.operation);
+
+      const auto run = setup.run(args);
+      EXPECT_EQ(run.exit_status, 1) << run.out;
+      EXPECT_EQ(run.err, "Error: artifacts tree " + setup.artifacts.string() +
+                             " is in use by another run of compile, setup, generate-key or package-circuit; run "
+                             "again once it has finished\n");
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(setup.artifact_files(), before);
+      for (const char* program : {"circom", "snarkjs", "curl"}) EXPECT_EQ(setup.calls_of(program), "") << program;
+
+      std::vector<std::string> dry_run_args = args;
+      dry_run_args.insert(dry_run_args.begin(), "--dry-run");
+      const auto dry_run = setup.run(dry_run_args);
+      EXPECT_EQ(dry_run.exit_status, 0) << dry_run.out << dry_run.err;
+      EXPECT_EQ(setup.artifact_files(), before);
+    }
   }
 }
 
