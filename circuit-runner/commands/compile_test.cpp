@@ -179,7 +179,8 @@ TEST(Compile, MissingPrerequisiteIsReportedBeforeAnythingIsRemovedOrCreated) {
   const std::vector<Case> cases{
       {"circom", {"which"}, true, "command `circom` not found; ensure it is in PATH"},
       {"make", {"which", "circom"}, true, "command `make` not found; ensure it is in PATH"},
-      {"main.circom", {"which", "circom", "make"}, false, ""},
+      {"g++", {"which", "circom", "make"}, true, "command `g++` not found; ensure it is in PATH"},
+      {"main.circom", {"which", "circom", "make", "g++"}, false, ""},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing/pipeline.hpp"
+#include "testing/powers_of_tau.hpp"
 #include "testing/program.hpp"
 
 namespace {
@@ -24,7 +25,7 @@ using Environment = std::map<std::string, std::optional<std::string>>;
 constexpr const char* built_in_beacon =
     "9c41e7a03b5d28f6170ce4ab8d3962f05e7b1c84a6d0392fb7e15c6048ad93e27f0b5c18d6e3a49f20c7b8e1";
 
-// A project with an (empty) powers-of-tau file of its own, enough for dry runs.
+// A project with a powers-of-tau file of its own that serves the tiny circuit.
 struct KeygenProject {
   TinyProject project;
   fs::path ptau = project.root() / "given.ptau";
@@ -32,7 +33,13 @@ struct KeygenProject {
   fs::path verifying = project.artifacts() / "verifying";
   fs::path circuits = project.artifacts() / "circuits";
 
-  KeygenProject() { quarnel_testing::write_file(ptau, ""); }
+  KeygenProject() { fs::copy_file(quarnel_testing::small_powers_of_tau(), ptau); }
+
+  // The tiny circuit's constraint file where a ceremony reads it.
+  void install_constraints() const {
+    fs::create_directories(circuits / "main");
+    fs::copy_file(quarnel_testing::compiled_tiny_circuit() / "main_c.r1cs", circuits / "main" / "main_c.r1cs");
+  }
 
   // A dry-run generate-key with the two beacon variables removed unless `env` sets them.
   quarnel_testing::ProgramRun dry_run(std::vector<std::string> args = {}, Environment env = {}) const {
@@ -252,20 +259,21 @@ TEST(Groth16Keygen, SettingsAreCheckedBeforeAnyStep) {
 }
 
 // Records every call: its NODE_OPTIONS, then its arguments, one call per line; and
-// leaves the step's output file, as snarkjs does.
+// leaves the step's output file whole, as snarkjs does, a copy of the tiny circuit's
+// key of that kind from $KEYS.
 const char* recording_snarkjs = R"(printf '%s|%s\n' "$NODE_OPTIONS" "$*" >> "$RECORD"
 case "$1 $2" in
-  "groth16 setup" | "zkey export") output=$5 ;;
-  *) output=$4 ;;
+  "groth16 setup") cp "$KEYS/proving/main_final.zkey" "$5" ;;
+  "zkey export") cp "$KEYS/verifying/verification_key.json" "$5" ;;
+  *) cp "$KEYS/proving/main_final.zkey" "$4" ;;
 esac
-echo "$1 $2" > "$output"
 )";
 
 TEST(Groth16Keygen, EverySnarkjsStepGetsTheHeapLimitAndTheInitialKeyGoes) {
   KeygenProject keygen;
   quarnel_testing::TempDir stand_ins;
   quarnel_testing::write_script(stand_ins / "snarkjs", recording_snarkjs);
-  quarnel_testing::write_file(keygen.circuits / "main" / "main_c.r1cs", "");
+  keygen.install_constraints();
   quarnel_testing::write_file(keygen.proving / "main_0000.zkey", "from an earlier ceremony");
   const fs::path record = stand_ins / "calls";
 
@@ -273,6 +281,7 @@ TEST(Groth16Keygen, EverySnarkjsStepGetsTheHeapLimitAndTheInitialKeyGoes) {
       {"generate-key", "--ptau", keygen.ptau.string(), "--contributor", "alice"},
       {.env = {{"PATH", stand_ins.path().string() + ":" + quarnel_testing::toolchain_path()},
                {"RECORD", record.string()},
+               {"KEYS", quarnel_testing::tiny_circuit_keys().string()},
                {"QUARNEL_NODE_HEAP_MB", "2048"},
                {"NODE_OPTIONS", "--inherited"},
                {"QUARNEL_ZKEY_BEACON", std::nullopt},
@@ -300,7 +309,7 @@ TEST(Groth16Keygen, ForcedRunClearsStaleKeysEvenWhenTheFirstStepFails) {
   KeygenProject keygen;
   quarnel_testing::TempDir stand_ins;
   quarnel_testing::write_script(stand_ins / "snarkjs", "echo 'setup went wrong' >&2\nexit 3\n");
-  quarnel_testing::write_file(keygen.circuits / "main" / "main_c.r1cs", "");
+  keygen.install_constraints();
   for (const char* key : {"main_0000.zkey", "main_0001.zkey", "main_final.zkey"}) {
     quarnel_testing::write_file(keygen.proving / key, "stale");
   }

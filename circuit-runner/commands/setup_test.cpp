@@ -1,21 +1,31 @@
 // Whole-program tests of `setup` and `generate-key` that need no real ceremony:
-// errors, dry runs, the skip rule and the powers-of-tau download, with stand-ins
-// for curl and circom where a test watches how they are called. The real
+// errors, dry runs, the skip rule, the powers-of-tau download and the lock on the
+// artifacts tree, with stand-ins for curl, circom, make and snarkjs where a test
+// watches how they are called. The files the tool itself reads (the powers-of-tau
+// file, the constraint file, the keys) are real ones from the tiny circuit. The real
 // ceremony runs in setup_pipeline_test.cpp.
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 
 #include <map>
 #include <optional>
-#include <set>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/file_descriptor.hpp"
 #include "testing/pipeline.hpp"
+#include "testing/powers_of_tau.hpp"
 #include "testing/program.hpp"
 #include "testing/search_path.hpp"
+#include "testing/snarkjs_files.hpp"
 
 namespace {
 
@@ -57,6 +67,12 @@ echo 'circom stand-in: stopping here' >&2
 exit 1
 )";
 
+// Copies `from` to `to`, creating the directories above `to` and replacing what is there.
+void copy_into_place(const fs::path& from, const fs::path& to) {
+  fs::create_directories(to.parent_path());
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
 struct SetupProject {
   TinyProject project;
   TempDir stand_ins;
@@ -65,11 +81,18 @@ struct SetupProject {
   fs::path proving = artifacts / "proving";
   fs::path verifying = artifacts / "verifying";
   fs::path circuit_dir = artifacts / "circuits" / "main";
+  // What the tests give as --ptau, relative to the project root, once write_given_ptau
+  // has put a file there.
+  fs::path given_ptau = project.root() / "given.ptau";
+  // The tiny circuit compiled and keyed by the real circom and snarkjs: the stand-ins
+  // copy their outputs from here ($CIRCUIT and $KEYS).
+  fs::path real_circuit = quarnel_testing::compiled_tiny_circuit();
+  fs::path real_keys = quarnel_testing::tiny_circuit_keys();
 
   SetupProject() {
     write_script(stand_ins / "bin" / "curl", curl_stand_in);
     write_script(stand_ins / "bin" / "circom", failing_circom);
-    write_file(stand_ins / "source.ptau", std::string(2000, 'p'));
+    fs::copy_file(quarnel_testing::small_powers_of_tau(), stand_ins / "source.ptau");
   }
 
   ProgramRun run(const std::vector<std::string>& args, quarnel_testing::ProgramOptions options = {}) const {
@@ -77,10 +100,13 @@ struct SetupProject {
     options.env.try_emplace("RECORD", stand_ins.path().string());
     options.env.try_emplace("SOURCE", (stand_ins / "source.ptau").string());
     options.env.try_emplace("DEFAULT_PTAU", default_ptau.string());
+    options.env.try_emplace("CIRCUIT", real_circuit.string());
+    options.env.try_emplace("KEYS", real_keys.string());
     options.env.try_emplace("CURL_FAILS", std::nullopt);
     options.env.try_emplace("CURL_WRITES_NOTHING", std::nullopt);
     options.env.try_emplace("SNARKJS_WRITES_NOTHING", std::nullopt);
     options.env.try_emplace("SNARKJS_LEAVES_EMPTY", std::nullopt);
+    options.env.try_emplace("SNARKJS_CUTS_SHORT", std::nullopt);
     options.env.try_emplace("SNARKJS_KILLED_IN", std::nullopt);
     options.env.try_emplace("SNARKJS_FAILS_IN", std::nullopt);
     options.env.try_emplace("SNARKJS_FAILURE", std::nullopt);
@@ -90,10 +116,14 @@ struct SetupProject {
     return project.run(args, std::move(options));
   }
 
-  // A PATH of the stand-ins and `which` alone, without `missing`.
+  // A PATH of the stand-ins, `which` and the C++ compiler alone, without `missing`.
   std::string search_path_without(const std::string& missing) const {
     const fs::path directory = stand_ins / ("bin-without-" + missing);
-    quarnel_testing::directory_with_only(directory, {"which"});
+    std::vector<std::string> programs;
+    for (const std::string program : {"which", "g++"}) {
+      if (program != missing) programs.push_back(program);
+    }
+    quarnel_testing::directory_with_only(directory, programs);
     for (const auto& entry : fs::directory_iterator(stand_ins / "bin")) {
       if (entry.path().filename() != missing) fs::create_symlink(entry.path(), directory / entry.path().filename());
     }
@@ -112,15 +142,24 @@ struct SetupProject {
   // What a stand-in recorded, empty when it was never called.
   std::string calls_of(const std::string& program) const { return read_file(stand_ins / program); }
 
-  // The files a finished setup leaves, as small stand-ins, in the order a setup writes
-  // them: the compiled circuit, then the keys.
-  void fake_complete_setup(bool final_key = true, bool contributed_key = false) const {
-    write_file(circuit_dir / "main_c.r1cs", "r1cs");
-    write_file(circuit_dir / "main_c_cpp" / "main_c", "generator");
-    if (contributed_key) write_file(proving / "main_0001.zkey", "contributed");
-    if (final_key) write_file(proving / "main_final.zkey", "final");
-    write_file(verifying / "verification_key.json", "{}");
+  // A powers-of-tau file at given_ptau, by default one that serves the tiny circuit.
+  void write_given_ptau(const fs::path& source = quarnel_testing::small_powers_of_tau()) const {
+    copy_into_place(source, given_ptau);
   }
+
+  // The files a finished setup leaves, in the order a setup writes them: the compiled
+  // circuit, then the keys. The constraint file and the keys, which the tool reads,
+  // are the tiny circuit's real ones; the native witness generator is a stand-in.
+  void fake_complete_setup(bool final_key = true, bool contributed_key = false) const {
+    copy_into_place(real_circuit / "main_c.r1cs", circuit_dir / "main_c.r1cs");
+    write_file(circuit_dir / "main_c_cpp" / "main_c", "generator");
+    if (contributed_key) copy_into_place(real_keys / "proving" / "main_0001.zkey", proving / "main_0001.zkey");
+    if (final_key) copy_into_place(real_keys / "proving" / "main_final.zkey", proving / "main_final.zkey");
+    copy_into_place(real_keys / "verifying" / "verification_key.json", verifying / "verification_key.json");
+  }
+
+  std::string real_final_key() const { return read_file(real_keys / "proving" / "main_final.zkey"); }
+  std::string real_verification_key() const { return read_file(real_keys / "verifying" / "verification_key.json"); }
 
   // A tree that an earlier setup completed, every key present, minus the native
   // witness generator, so that setup without --force does not skip.
@@ -144,14 +183,17 @@ struct SetupProject {
 
 // A compile and a key ceremony on stand-ins that record their calls like the ones
 // above: circom writes the files a compile expects of it (its -o directory comes
-// last), make the native witness generator, and snarkjs each step's output file. The snarkjs step
-// named by SNARKJS_WRITES_NOTHING ("zkey beacon", say) writes nothing and exits 0, the
-// one named by SNARKJS_LEAVES_EMPTY leaves its output empty and exits 0; in the step
+// last), the constraint file a copy of the tiny circuit's from $CIRCUIT; make the
+// native witness generator; and snarkjs each step's output file, a copy of the tiny
+// circuit's key of that kind from $KEYS. The snarkjs step named by
+// SNARKJS_WRITES_NOTHING ("zkey beacon", say) writes nothing and exits 0, the one
+// named by SNARKJS_LEAVES_EMPTY leaves its output empty and exits 0, the one named by
+// SNARKJS_CUTS_SHORT writes the first 100 bytes of its output and exits 0; in the step
 // named by SNARKJS_KILLED_IN the tool itself is killed.
 const char* compiling_circom = R"(for output; do :; done
 echo called >> "$RECORD/circom"
 mkdir -p "$output/main_c_js" "$output/main_c_cpp"
-echo r1cs > "$output/main_c.r1cs"
+cp "$CIRCUIT/main_c.r1cs" "$output/main_c.r1cs"
 for f in main_c_js/main_c.wasm main_c_js/generate_witness.js main_c_cpp/Makefile main_c_cpp/main_c.cpp \
          main_c_cpp/main_c.dat; do
   echo compiled > "$output/$f"
@@ -162,8 +204,10 @@ const char* building_make = R"(echo generator > main_c
 const char* ceremony_snarkjs = R"(step="$1 $2"
 echo "$step" >> "$RECORD/snarkjs"
 case "$step" in
-  "groth16 setup" | "zkey export") output=$5 ;;
-  *) output=$4 ;;
+  "groth16 setup") output=$5 key=$KEYS/proving/main_0001.zkey ;;
+  "zkey contribute") output=$4 key=$KEYS/proving/main_0001.zkey ;;
+  "zkey beacon") output=$4 key=$KEYS/proving/main_final.zkey ;;
+  "zkey export") output=$5 key=$KEYS/verifying/verification_key.json ;;
 esac
 if [ "$step" = "$SNARKJS_FAILS_IN" ]; then
   if [ "$SNARKJS_FAILURE" = nothing ]; then exit 0; fi
@@ -180,11 +224,12 @@ if [ "$step" = "$SNARKJS_WRITES_NOTHING" ]; then exit 0; fi
 # create their output first and fill it as they go.
 if [ "$step" != "zkey export" ]; then : > "$output"; fi
 if [ "$step" = "$SNARKJS_LEAVES_EMPTY" ]; then : > "$output"; exit 0; fi
+if [ "$step" = "$SNARKJS_CUTS_SHORT" ]; then head -c 100 "$key" > "$output"; exit 0; fi
 if [ "$step" = "$SNARKJS_KILLED_IN" ]; then
   kill -KILL "$PPID"
   exit 1
 fi
-echo "$step" > "$output"
+cp "$key" "$output"
 )";
 
 struct StandInCeremonyProject : SetupProject {
@@ -192,9 +237,60 @@ struct StandInCeremonyProject : SetupProject {
     write_script(stand_ins / "bin" / "circom", compiling_circom);
     write_script(stand_ins / "bin" / "make", building_make);
     write_script(stand_ins / "bin" / "snarkjs", ceremony_snarkjs);
-    write_file(project.root() / "given.ptau", "");
+    write_given_ptau();
   }
 };
+
+// `text` with every "<root>" in it replaced by `root`.
+std::string with_root(std::string text, const fs::path& root) {
+  const std::string marker = "<root>";
+  for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + root.native().size())) {
+    text.replace(at, marker.size(), root.native());
+  }
+  return text;
+}
+
+// What stands at given.ptau in a run.
+enum class GivenPtau { serving, directory, empty, noise, unprepared, bls12_381, too_small };
+
+void place_given_ptau(const SetupProject& setup, GivenPtau given) {
+  switch (given) {
+    case GivenPtau::serving:
+      setup.write_given_ptau();
+      return;
+    case GivenPtau::directory:
+      fs::remove(setup.given_ptau);
+      fs::create_directory(setup.given_ptau);
+      return;
+    case GivenPtau::empty:
+      write_file(setup.given_ptau, "");
+      return;
+    case GivenPtau::noise: {
+      std::string noise;
+      for (int byte = 0; byte < 4096; ++byte) noise += static_cast<char>(byte * 37 % 256);
+      write_file(setup.given_ptau, noise);
+      return;
+    }
+    case GivenPtau::unprepared:
+      setup.write_given_ptau(quarnel_testing::unprepared_powers_of_tau());
+      return;
+    case GivenPtau::bls12_381:
+      setup.write_given_ptau(quarnel_testing::bls12_381_powers_of_tau());
+      return;
+    case GivenPtau::too_small:
+      setup.write_given_ptau(quarnel_testing::too_small_powers_of_tau());
+      return;
+  }
+}
+
+// The error of a ceremony of the tiny circuit in `r1cs` with too_small_powers_of_tau()
+// at `ptau`; the counts are those of `snarkjs r1cs info` (see tiny_circuit_power).
+std::string too_few_points_error(const std::string& ptau, const std::string& r1cs) {
+  return "powers-of-tau file " + ptau + " holds 2^" + std::to_string(quarnel_testing::tiny_circuit_power - 1) +
+         " points, too few for the circuit " + r1cs + ", which needs 2^" +
+         std::to_string(quarnel_testing::tiny_circuit_power) +
+         " (3 constraints, 4 public inputs and outputs); use a larger powers-of-tau file";
+}
 
 TEST(Setup, DryRunWithoutPowersOfTauCreatesAndAnnouncesNothing) {
   SetupProject setup;
@@ -265,7 +361,7 @@ TEST(SetupAndGenerateKey, MissingSnarkjsIsReportedFirst) {
 
 TEST(GenerateKey, ExecutingWithoutCompiledCircuitFails) {
   SetupProject setup;
-  write_file(setup.project.root() / "given.ptau", "");
+  setup.write_given_ptau();
   const auto run = setup.run({"generate-key", "--ptau", "given.ptau"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
@@ -292,7 +388,7 @@ TEST(Setup, SkipsWhenEveryArtifactOfAnEarlierSetupIsThere) {
       SCOPED_TRACE(test.name + (dry_run ? ", dry run" : ", executing"));
       SetupProject setup;
       setup.fake_complete_setup(test.final_key, test.contributed_key);
-      write_file(setup.project.root() / "given.ptau", "");
+      setup.write_given_ptau();
       std::vector<std::string> args{"setup", "--ptau", "given.ptau"};
       if (dry_run) args.insert(args.begin(), "--dry-run");
       const auto run = setup.run(args);
@@ -303,6 +399,46 @@ TEST(Setup, SkipsWhenEveryArtifactOfAnEarlierSetupIsThere) {
                 (std::vector<std::string>{setup.skip_event(proving_key), setup.setup_result(proving_key)}));
       EXPECT_EQ(setup.calls_of("circom"), "");
     }
+  }
+}
+
+// A key that a killed step or a full disk cut short, or that is no key at all, is
+// nothing to skip over: the ceremony runs again.
+TEST(Setup, BrokenKeysAreMadeAgainRatherThanSkippedOver) {
+  struct Case {
+    std::string name;
+    bool final_key;      // else the contributed key alone
+    std::string broken;  // below the artifacts root
+    std::string content;
+  };
+  const fs::path real_keys = quarnel_testing::tiny_circuit_keys();
+  const std::string final_key = read_file(real_keys / "proving" / "main_final.zkey");
+  const std::string contributed_key = read_file(real_keys / "proving" / "main_0001.zkey");
+  const std::vector<Case> cases{
+      {"final key empty", true, "proving/main_final.zkey", ""},
+      {"final key cut to its first 100 bytes", true, "proving/main_final.zkey", final_key.substr(0, 100)},
+      {"final key of noise", true, "proving/main_final.zkey", std::string(final_key.size(), '\x5a')},
+      {"contributed key alone, cut to its first 100 bytes", false, "proving/main_0001.zkey",
+       contributed_key.substr(0, 100)},
+      {"verification key empty", true, "verifying/verification_key.json", ""},
+      {"verification key cut to its first byte", true, "verifying/verification_key.json", "{"},
+      {"verification key that is JSON but no key", true, "verifying/verification_key.json",
+       "{\"protocol\": \"groth16\", \"curve\": \"bn128\", \"nPublic\": 4}\n"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    StandInCeremonyProject setup;
+    setup.fake_complete_setup(test.final_key, !test.final_key);
+    write_file(setup.artifacts / test.broken, test.content);
+
+    const auto run = setup.run({"setup", "--ptau", "given.ptau"});
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("setup_status=\"skipped\""), std::string::npos) << run.out;
+    EXPECT_EQ(setup.calls_of("circom"), "called\n");
+    EXPECT_EQ(setup.calls_of("snarkjs"), "groth16 setup\nzkey contribute\nzkey beacon\nzkey export\n");
+    EXPECT_EQ(event_fields(run.out).back(), setup.setup_result(setup.proving / "main_final.zkey"));
+    EXPECT_EQ(read_file(setup.proving / "main_final.zkey"), final_key);
+    EXPECT_EQ(read_file(setup.verifying / "verification_key.json"), setup.real_verification_key());
   }
 }
 
@@ -323,7 +459,7 @@ TEST(Setup, DryRunWithoutSkipAnnouncesCompileAndKeysAndRemovesNothing) {
     SetupProject setup;
     setup.fake_complete_setup();
     if (!test.missing.empty()) fs::remove(setup.artifacts / test.missing);
-    write_file(setup.project.root() / "given.ptau", "");
+    setup.write_given_ptau();
     std::vector<std::string> args{"--dry-run", "setup", "--ptau", "given.ptau"};
     if (test.force) args.push_back("--force");
     const auto run = setup.run(args);
@@ -345,34 +481,67 @@ TEST(Setup, DryRunWithoutSkipAnnouncesCompileAndKeysAndRemovesNothing) {
   }
 }
 
-// Whatever happens to the compile or the ceremony after this, no earlier final key
-// and verification key may make the next setup skip over the new circuit.
-TEST(Setup, ClearsEarlierKeysBeforeCompiling) {
+// Whatever happens to the compile after this, nothing of the earlier compile may make
+// the next setup skip over the new circuit with the earlier keys. The keys themselves
+// go only once the new circuit is compiled and fits the powers-of-tau file: a compile
+// that fails, or a circuit the file cannot serve, costs no key of the earlier ceremony.
+TEST(Setup, KeepsEarlierKeysUntilTheNewCircuitIsCompiledAndFits) {
   struct Case {
     std::string name;
     bool force;
-    std::set<std::string> kept;  // below the artifacts root
+    bool compile_fails;  // else the compile succeeds and the powers-of-tau file holds too few points
   };
   const std::vector<Case> cases{
-      {"forced", true, {}},
-      {"not forced, witness generator missing", false, {"proving/main_0000.zkey", "proving/main_0001.zkey"}},
+      {"forced, compile fails", true, true},
+      {"not forced, witness generator missing, compile fails", false, true},
+      {"forced, too few points for the new circuit", true, false},
+      {"not forced, witness generator missing, too few points for the new circuit", false, false},
+  };
+  const auto keys_among = [](const std::map<std::string, std::string>& files) {
+    std::map<std::string, std::string> keys;
+    for (const auto& [path, content] : files) {
+      if (path.starts_with("proving/") || path.starts_with("verifying/")) keys[path] = content;
+    }
+    return keys;
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
-    SetupProject setup;
+    StandInCeremonyProject setup;
     setup.earlier_setup_without_witness_generator();
-    write_file(setup.project.root() / "given.ptau", "");
+    // A file of the earlier compile that the new one does not write.
+    const fs::path earlier_symbols = setup.circuit_dir / "main_c.sym";
+    write_file(earlier_symbols, "earlier");
+    if (test.compile_fails) {
+      write_script(setup.stand_ins / "bin" / "circom", failing_circom);
+    } else {
+      setup.write_given_ptau(quarnel_testing::too_small_powers_of_tau());
+    }
+    const auto earlier_keys = keys_among(setup.artifact_files());
+    ASSERT_EQ(earlier_keys.size(), 4u);
     std::vector<std::string> args{"setup", "--ptau", "given.ptau"};
     if (test.force) args.push_back("--force");
 
     const auto run = setup.run(args);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_TRUE(run.err.starts_with("Error: command failed: \"circom\"\n")) << run.err;
-    EXPECT_EQ(setup.calls_of("circom"), "called\n");
-    for (const char* earlier : {"proving/main_0000.zkey", "proving/main_0001.zkey", "proving/main_final.zkey",
-                                "verifying/verification_key.json", "circuits/main/main_c.r1cs"}) {
-      EXPECT_EQ(fs::exists(setup.artifacts / earlier), test.kept.contains(earlier)) << earlier;
+    if (test.compile_fails) {
+      EXPECT_TRUE(run.err.starts_with("Error: command failed: \"circom\"\n")) << run.err;
+    } else {
+      EXPECT_EQ(run.err, "Error: " + too_few_points_error(setup.given_ptau.string(),
+                                                           (setup.circuit_dir / "main_c.r1cs").string()) + "\n");
+      EXPECT_FALSE(fs::exists(setup.circuit_dir));
     }
+    EXPECT_EQ(setup.calls_of("circom"), "called\n");
+    EXPECT_EQ(setup.calls_of("snarkjs"), "");
+    EXPECT_EQ(keys_among(setup.artifact_files()), earlier_keys);
+    EXPECT_FALSE(fs::exists(setup.circuit_dir / "main_c.r1cs"));
+    // A forced setup clears the earlier compile before it compiles.
+    if (test.force) {
+      EXPECT_FALSE(fs::exists(earlier_symbols));
+    }
+
+    const auto next = setup.run({"--dry-run", "setup", "--ptau", "given.ptau"});
+    ASSERT_EQ(next.exit_status, 0) << next.out << next.err;
+    EXPECT_EQ(next.out.find("setup_status=\"skipped\""), std::string::npos) << next.out;
   }
 }
 
@@ -408,6 +577,54 @@ TEST(Setup, SnarkjsStepThatWritesNothingFailsNamingStepAndFile) {
   }
 }
 
+// snarkjs may exit 0 over a key it cut short; such a key must neither stay to pass
+// for the step's work nor make the next setup skip.
+TEST(Setup, CeremonyStepThatCutsItsOutputShortFailsNamingTheKey) {
+  struct Case {
+    std::string step;
+    std::string output;  // below the artifacts root
+    std::string steps_run;
+  };
+  const std::vector<Case> cases{
+      {"groth16 setup", "proving/main_0000.zkey", "groth16 setup\n"},
+      {"zkey contribute", "proving/main_0001.zkey", "groth16 setup\nzkey contribute\n"},
+      {"zkey beacon", "proving/main_final.zkey", "groth16 setup\nzkey contribute\nzkey beacon\n"},
+      {"zkey export", "verifying/verification_key.json",
+       "groth16 setup\nzkey contribute\nzkey beacon\nzkey export\n"},
+  };
+  // The stand-in keeps the first 100 bytes, which end inside section 2 of either
+  // proving key, as snarkjs's own reader lays them out.
+  for (const char* key : {"main_0001.zkey", "main_final.zkey"}) {
+    const fs::path real_key = quarnel_testing::tiny_circuit_keys() / "proving" / key;
+    const auto table = quarnel_testing::snarkjs_section_table(real_key, "zkey");
+    const auto section_two = quarnel_testing::section_of_type(table, 2);
+    ASSERT_LT(section_two.offset, 100u) << key;
+    ASSERT_GT(section_two.offset + section_two.size, 100u) << key;
+  }
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.step);
+    StandInCeremonyProject setup;
+    setup.earlier_setup_without_witness_generator();
+    const fs::path output = setup.artifacts / test.output;
+    const auto run = setup.run({"setup", "--ptau", "given.ptau"}, {.env = {{"SNARKJS_CUTS_SHORT", test.step}}});
+    EXPECT_EQ(run.exit_status, 1) << run.out;
+    if (test.step == "zkey export") {
+      EXPECT_TRUE(run.err.starts_with("Error: verification key " + output.string() + " is not whole\n\nCaused by:\n"))
+          << run.err;
+    } else {
+      EXPECT_EQ(run.err, "Error: proving key " + output.string() + " is not whole: cut short in section 2\n");
+    }
+    EXPECT_EQ(setup.calls_of("snarkjs"), test.steps_run);
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_FALSE(fs::exists(setup.verifying / "verification_key.json"));
+
+    const auto next = setup.run({"setup", "--ptau", "given.ptau"});
+    ASSERT_EQ(next.exit_status, 0) << next.out << next.err;
+    EXPECT_EQ(next.out.find("setup_status=\"skipped\""), std::string::npos) << next.out;
+    EXPECT_EQ(read_file(setup.verifying / "verification_key.json"), setup.real_verification_key());
+  }
+}
+
 // A ceremony killed halfway (Ctrl-C, a kill) leaves a new final key, perhaps empty;
 // the earlier verification key must not be beside it to make the next setup skip.
 TEST(Setup, CeremonyKilledHalfwayIsRunAgainNextTime) {
@@ -422,7 +639,7 @@ TEST(Setup, CeremonyKilledHalfwayIsRunAgainNextTime) {
     const auto next = setup.run({"setup", "--ptau", "given.ptau"});
     ASSERT_EQ(next.exit_status, 0) << next.out << next.err;
     EXPECT_EQ(event_fields(next.out).back(), setup.setup_result(setup.proving / "main_final.zkey"));
-    EXPECT_EQ(read_file(setup.verifying / "verification_key.json"), "zkey export\n");
+    EXPECT_EQ(read_file(setup.verifying / "verification_key.json"), setup.real_verification_key());
     EXPECT_EQ(setup.calls_of("circom"), "called\ncalled\n");
   }
 }
@@ -456,7 +673,8 @@ TEST(SetupAndGenerateKey, StaleKeyThatCannotBeRemovedEndsTheRun) {
     EXPECT_EQ(run.err, "Error: failed to remove stale key: " + blocked.string() +
                            "\n\nCaused by:\n    Is a directory (os error 21)\n");
     EXPECT_EQ(setup.calls_of("snarkjs"), test.steps_run);
-    EXPECT_EQ(setup.calls_of("circom"), test.steps_run.empty() ? "" : "called\n");
+    // setup compiles the new circuit before it removes a key; generate-key compiles nothing.
+    EXPECT_EQ(setup.calls_of("circom"), test.args.front() == "setup" ? "called\n" : "");
     EXPECT_TRUE(fs::exists(blocked / "inside"));
   }
 }
@@ -523,6 +741,41 @@ TEST(Setup, DownloadThatWritesNothingLeavesTheDefaultMissing) {
   }
 }
 
+// Every later setup trusts the default file by its presence, so a download that is
+// no powers-of-tau file for BN254, an error page served with success say, must not
+// land there.
+TEST(Setup, DownloadThatIsNoPowersOfTauLeavesTheDefaultMissing) {
+  struct Case {
+    std::string name;
+    std::string served;  // the file the stand-in curl serves, below its directory
+    std::string error;   // after "Error: ", the partial download written as <part>
+  };
+  const std::vector<Case> cases{
+      {"an error page", "error-page.html", "<part> is not a powers-of-tau file"},
+      {"a file not prepared for phase 2", "unprepared.ptau",
+       "powers-of-tau file <part> is not prepared for phase 2; run `snarkjs powersoftau prepare phase2` on it"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    SetupProject setup;
+    write_file(setup.stand_ins / "error-page.html",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>AccessDenied</Code></Error>\n");
+    fs::copy_file(quarnel_testing::unprepared_powers_of_tau(), setup.stand_ins / "unprepared.ptau");
+    const fs::path partial = setup.default_ptau.string() + ".part";
+    std::string error = test.error;
+    error.replace(error.find("<part>"), std::string_view("<part>").size(), partial.string());
+
+    const auto run = setup.run({"setup"}, {.env = {{"SOURCE", (setup.stand_ins / test.served).string()}}});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "Error: " + error + "\n");
+    EXPECT_EQ(setup.calls_of("curl"),
+              "called in " + setup.project.root().string() + " while the default file was absent\n");
+    EXPECT_FALSE(fs::exists(setup.default_ptau));
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_EQ(setup.calls_of("circom"), "");
+  }
+}
+
 TEST(Setup, PartialDownloadThatCannotBeRemovedEndsTheRun) {
   SetupProject setup;
   const fs::path partial = setup.default_ptau.string() + ".part";
@@ -578,59 +831,103 @@ TEST(Setup, CeremonyStepThatFailsOrIsCutOffLeavesNoOutputAndRunsAgainNextTime) {
       ASSERT_EQ(next.exit_status, 0) << next.out << next.err;
       EXPECT_EQ(next.out.find("setup_status=\"skipped\""), std::string::npos) << next.out;
       EXPECT_EQ(event_fields(next.out).back(), setup.setup_result(setup.proving / "main_final.zkey"));
-      EXPECT_EQ(read_file(setup.verifying / "verification_key.json"), "zkey export\n");
+      EXPECT_EQ(read_file(setup.verifying / "verification_key.json"), setup.real_verification_key());
     }
   }
 }
 
 // Whatever can be known before the run removes or starts anything is checked first:
-// a program, the circuit source or a setting that would end the run halfway must not
-// cost the keys of the earlier ceremony.
+// a program, the circuit source, a setting or a powers-of-tau file that would end the
+// run halfway must not cost the keys of the earlier ceremony.
 TEST(SetupAndGenerateKey, RunThatWouldFailFailsBeforeTouchingAnything) {
+  enum class Tree {
+    complete,                   // an earlier ceremony's files, every key among them
+    without_witness_generator,  // so that setup does not skip
+    without_circuit_source,     // main.circom gone too
+  };
   struct Case {
     std::string name;
     std::vector<std::string> args;
     std::map<std::string, std::optional<std::string>> env;
     std::string missing_program;  // taken off PATH
-    bool circuit_source_gone;     // main.circom and the native witness generator removed
+    Tree tree;
+    GivenPtau ptau;               // at given.ptau
     std::string error;            // after "Error: ", the project root written as <root>
     std::string dry_run_error;    // when it differs
   };
   const std::string hex_error =
       "QUARNEL_ZKEY_BEACON must be hexadecimal digits, an even number of them, at most 510, got ";
   const std::string heap_error = "QUARNEL_NODE_HEAP_MB must be a positive whole number of megabytes, got ";
-  const std::vector<Case> cases{
-      {"forced setup without circom", {"setup", "--force", "--ptau", "given.ptau"}, {}, "circom", false,
+  const std::string utf8_error = "QUARNEL_ZKEY_BEACON must be valid UTF-8, got \"ab\\xFF\"";
+  const std::vector<std::string> forced{"setup", "--force", "--ptau", "given.ptau"};
+  const std::vector<std::string> generate{"generate-key", "--ptau", "given.ptau"};
+  std::vector<Case> cases{
+      {"forced setup without circom", forced, {}, "circom", Tree::complete, GivenPtau::serving,
        "command `circom` not found; ensure it is in PATH", ""},
-      {"setup whose circuit source is gone", {"setup", "--ptau", "given.ptau"}, {}, "", true,
-       "missing required file: <root>/circom/templates/main.circom", ""},
-      {"forced setup that must download without curl", {"setup", "--force"}, {}, "curl", false,
-       "command `curl` not found; ensure it is in PATH",
+      {"forced setup without g++", forced, {}, "g++", Tree::complete, GivenPtau::serving,
+       "command `g++` not found; ensure it is in PATH", ""},
+      {"setup whose circuit source is gone", {"setup", "--ptau", "given.ptau"}, {}, "", Tree::without_circuit_source,
+       GivenPtau::serving, "missing required file: <root>/circom/templates/main.circom", ""},
+      {"forced setup that must download without curl", {"setup", "--force"}, {}, "curl", Tree::complete,
+       GivenPtau::serving, "command `curl` not found; ensure it is in PATH",
        "missing required file: <root>/artifacts/setup/ppot_0080_21.ptau"},
-      {"forced setup with an odd beacon", {"setup", "--force", "--ptau", "given.ptau"},
-       {{"QUARNEL_ZKEY_BEACON", "abc"}}, "", false, hex_error + "\"abc\"", ""},
-      {"rounds not a number", {"generate-key", "--ptau", "given.ptau"}, {{"QUARNEL_ZKEY_BEACON_ROUNDS", "abc"}}, "",
-       false, "QUARNEL_ZKEY_BEACON_ROUNDS cannot be parsed as u32: invalid digit found in string", ""},
-      {"rounds 0", {"generate-key", "--ptau", "given.ptau"}, {{"QUARNEL_ZKEY_BEACON_ROUNDS", "0"}}, "", false,
+      {"forced setup with an odd beacon", forced, {{"QUARNEL_ZKEY_BEACON", "abc"}}, "", Tree::complete,
+       GivenPtau::serving, hex_error + "\"abc\"", ""},
+      {"forced setup with a beacon that is not UTF-8", forced, {{"QUARNEL_ZKEY_BEACON", "ab\xff"}}, "",
+       Tree::complete, GivenPtau::serving, utf8_error, ""},
+      {"beacon that is not UTF-8", generate, {{"QUARNEL_ZKEY_BEACON", "ab\xff"}}, "", Tree::complete,
+       GivenPtau::serving, utf8_error, ""},
+      {"rounds not a number", generate, {{"QUARNEL_ZKEY_BEACON_ROUNDS", "abc"}}, "", Tree::complete,
+       GivenPtau::serving, "QUARNEL_ZKEY_BEACON_ROUNDS cannot be parsed as u32: invalid digit found in string", ""},
+      {"rounds 0", generate, {{"QUARNEL_ZKEY_BEACON_ROUNDS", "0"}}, "", Tree::complete, GivenPtau::serving,
        "QUARNEL_ZKEY_BEACON_ROUNDS must be between 10 and 63, got 0", ""},
-      {"rounds 64", {"generate-key", "--ptau", "given.ptau"}, {{"QUARNEL_ZKEY_BEACON_ROUNDS", "64"}}, "", false,
+      {"rounds 64", generate, {{"QUARNEL_ZKEY_BEACON_ROUNDS", "64"}}, "", Tree::complete, GivenPtau::serving,
        "QUARNEL_ZKEY_BEACON_ROUNDS must be between 10 and 63, got 64", ""},
-      {"beacon not hex", {"generate-key", "--ptau", "given.ptau"}, {{"QUARNEL_ZKEY_BEACON", "xyz"}}, "", false,
+      {"beacon not hex", generate, {{"QUARNEL_ZKEY_BEACON", "xyz"}}, "", Tree::complete, GivenPtau::serving,
        hex_error + "\"xyz\"", ""},
-      {"heap with a space", {"generate-key", "--ptau", "given.ptau"}, {{"QUARNEL_NODE_HEAP_MB", "8 192"}}, "", false,
+      {"heap with a space", generate, {{"QUARNEL_NODE_HEAP_MB", "8 192"}}, "", Tree::complete, GivenPtau::serving,
        heap_error + "\"8 192\"", ""},
-      {"heap empty", {"generate-key", "--ptau", "given.ptau"}, {{"QUARNEL_NODE_HEAP_MB", ""}}, "", false,
+      {"heap empty", generate, {{"QUARNEL_NODE_HEAP_MB", ""}}, "", Tree::complete, GivenPtau::serving,
        heap_error + "\"\"", ""},
+      // generate-key knows the compiled circuit from the start, dry run or not.
+      {"generate-key with too few points for the circuit", generate, {}, "", Tree::complete, GivenPtau::too_small,
+       too_few_points_error("<root>/given.ptau", "<root>/artifacts/circuits/main/main_c.r1cs"), ""},
   };
+  // A powers-of-tau file that cannot serve any circuit, for each run that would use it.
+  struct UselessPtau {
+    std::string name;
+    GivenPtau ptau;
+    std::string given;  // as --ptau takes it
+    std::string error;
+  };
+  const std::vector<UselessPtau> useless_ptaus{
+      {"a directory", GivenPtau::directory, "given.ptau", "powers-of-tau file <root>/given.ptau is not a regular file"},
+      {"an empty file", GivenPtau::empty, "given.ptau", "powers-of-tau file <root>/given.ptau is empty"},
+      {"noise", GivenPtau::noise, "given.ptau", "<root>/given.ptau is not a powers-of-tau file"},
+      {"the constraint file", GivenPtau::serving, "artifacts/circuits/main/main_c.r1cs",
+       "<root>/artifacts/circuits/main/main_c.r1cs is not a powers-of-tau file"},
+      {"a file not prepared for phase 2", GivenPtau::unprepared, "given.ptau",
+       "powers-of-tau file <root>/given.ptau is not prepared for phase 2; run `snarkjs powersoftau prepare phase2` "
+       "on it"},
+      {"a file for BLS12-381", GivenPtau::bls12_381, "given.ptau",
+       "powers-of-tau file <root>/given.ptau is not for the BN254 curve"},
+  };
+  for (const auto& useless : useless_ptaus) {
+    cases.push_back({"setup with " + useless.name, {"setup", "--ptau", useless.given}, {}, "",
+                     Tree::without_witness_generator, useless.ptau, useless.error, ""});
+    cases.push_back({"forced setup with " + useless.name, {"setup", "--force", "--ptau", useless.given}, {}, "",
+                     Tree::complete, useless.ptau, useless.error, ""});
+    cases.push_back({"generate-key with " + useless.name, {"generate-key", "--ptau", useless.given}, {}, "",
+                     Tree::complete, useless.ptau, useless.error, ""});
+  }
   for (const auto& test : cases) {
     for (const bool dry_run : {false, true}) {
       SCOPED_TRACE(test.name + (dry_run ? ", dry run" : ""));
       StandInCeremonyProject setup;
       setup.fake_complete_setup(true, true);
-      if (test.circuit_source_gone) {
-        fs::remove(setup.circuit_dir / "main_c_cpp" / "main_c");
-        fs::remove(setup.project.templates() / "main.circom");
-      }
+      if (test.tree != Tree::complete) fs::remove(setup.circuit_dir / "main_c_cpp" / "main_c");
+      if (test.tree == Tree::without_circuit_source) fs::remove(setup.project.templates() / "main.circom");
+      place_given_ptau(setup, test.ptau);
       const auto before = setup.artifact_files();
       auto env = test.env;
       if (!test.missing_program.empty()) env["PATH"] = setup.search_path_without(test.missing_program);
@@ -638,12 +935,9 @@ TEST(SetupAndGenerateKey, RunThatWouldFailFailsBeforeTouchingAnything) {
       if (dry_run) args.insert(args.begin(), "--dry-run");
 
       const auto run = setup.run(args, {.env = env});
-      std::string error = dry_run && !test.dry_run_error.empty() ? test.dry_run_error : test.error;
-      if (const auto root = error.find("<root>"); root != std::string::npos) {
-        error.replace(root, std::string_view("<root>").size(), setup.project.root().string());
-      }
+      const std::string& error = dry_run && !test.dry_run_error.empty() ? test.dry_run_error : test.error;
       EXPECT_EQ(run.exit_status, 1) << run.out;
-      EXPECT_EQ(run.err, "Error: " + error + "\n");
+      EXPECT_EQ(run.err, "Error: " + with_root(error, setup.project.root()) + "\n");
       EXPECT_EQ(run.out, "");
       EXPECT_EQ(setup.artifact_files(), before);
       for (const char* program : {"circom", "snarkjs", "curl"}) EXPECT_EQ(setup.calls_of(program), "") << program;
@@ -670,23 +964,58 @@ TEST(Setup, CompleteCeremonyNeedsNoPowersOfTau) {
   }
 }
 
+// The advice is a command to run as it stands, from any directory: the templates and
+// the artifacts tree of this run, and a powers-of-tau file, since without one setup
+// would download the default file of gigabytes.
 TEST(Setup, SkipWarnsWhenTheProvingKeyPredatesTheCircuit) {
-  SetupProject setup;
-  setup.fake_complete_setup();
-  const fs::path final_key = setup.proving / "main_final.zkey";
-  const fs::path constraints = setup.circuit_dir / "main_c.r1cs";
-  fs::last_write_time(final_key, fs::last_write_time(constraints) - std::chrono::seconds(1));
-  write_file(setup.project.root() / "given.ptau", "");
-  const auto run = setup.run({"setup", "--ptau", "given.ptau"});
-  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
-  EXPECT_EQ(level_and_fields(run.out),
-            (std::vector<std::string>{
-                "INFO " + setup.skip_event(final_key),
-                "WARN the proving key is older than the compiled circuit and may not belong to it; run "
-                "`quarnel-circuit-runner setup --force` to make keys for this circuit proving_key=" +
-                    final_key.string() + " constraints=" + constraints.string(),
-                "INFO " + setup.setup_result(final_key)}));
-  EXPECT_EQ(read_file(final_key), "final");
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string templates;  // below the project root, a copy of the project's own; empty for the default
+    std::string ptau;       // below the project root, a serving powers-of-tau file; empty for none
+    std::string advice;     // the command advised, the project root written as <root>
+  };
+  const std::string advice_start =
+      "quarnel-circuit-runner --templates <root>/circom/templates --artifacts <root>/artifacts setup --force --ptau ";
+  const std::vector<Case> cases{
+      {"--ptau given", {"setup", "--ptau", "given.ptau"}, "", "given.ptau", advice_start + "<root>/given.ptau"},
+      {"only the default file", {"setup"}, "", "artifacts/setup/ppot_0080_21.ptau",
+       advice_start + "<root>/artifacts/setup/ppot_0080_21.ptau"},
+      {"no powers-of-tau file", {"setup"}, "", "", advice_start + "<powers-of-tau file>"},
+      {"--ptau with a space", {"setup", "--ptau", "my ceremony/given.ptau"}, "", "my ceremony/given.ptau",
+       advice_start + "'<root>/my ceremony/given.ptau'"},
+      {"--ptau with a quote", {"setup", "--ptau", "ceremony's/given.ptau"}, "", "ceremony's/given.ptau",
+       advice_start + "'<root>/ceremony'\\''s/given.ptau'"},
+      {"templates with a space", {"--templates", "my circuit", "setup", "--ptau", "given.ptau"}, "my circuit",
+       "given.ptau",
+       "quarnel-circuit-runner --templates '<root>/my circuit' --artifacts <root>/artifacts setup --force --ptau "
+       "<root>/given.ptau"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    SetupProject setup;
+    setup.fake_complete_setup();
+    const fs::path root = setup.project.root();
+    const fs::path final_key = setup.proving / "main_final.zkey";
+    const fs::path constraints = setup.circuit_dir / "main_c.r1cs";
+    fs::last_write_time(final_key, fs::last_write_time(constraints) - std::chrono::seconds(1));
+    if (!test.templates.empty()) {
+      copy_into_place(setup.project.templates() / "main.circom", root / test.templates / "main.circom");
+    }
+    if (!test.ptau.empty()) copy_into_place(quarnel_testing::small_powers_of_tau(), root / test.ptau);
+
+    const auto run = setup.run(test.args);
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_EQ(level_and_fields(run.out),
+              (std::vector<std::string>{
+                  "INFO " + setup.skip_event(final_key),
+                  "WARN the proving key is older than the compiled circuit and may not belong to it; run `" +
+                      with_root(test.advice, root) +
+                      "` to make keys for this circuit proving_key=" + final_key.string() +
+                      " constraints=" + constraints.string(),
+                  "INFO " + setup.setup_result(final_key)}));
+    EXPECT_EQ(read_file(final_key), setup.real_final_key());
+  }
 }
 
 // Left in place, a dangling link at a step's output would have snarkjs create the
@@ -707,7 +1036,65 @@ TEST(SetupAndGenerateKey, DanglingLinkAtTheInitialKeyIsRemovedNotFollowed) {
     ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
     EXPECT_FALSE(fs::exists(fs::symlink_status(outside / "planted.zkey")));
     EXPECT_FALSE(fs::exists(fs::symlink_status(initial_key)));
-    EXPECT_EQ(read_file(setup.proving / "main_final.zkey"), "zkey beacon\n");
+    EXPECT_EQ(read_file(setup.proving / "main_final.zkey"), setup.real_final_key());
+  }
+}
+
+// The test process holding a flock on a directory for as long as the object lives,
+// as another run of the tool holds an artifacts tree.
+class HeldFlock {
+ public:
+  HeldFlock(const fs::path& directory, int operation) {
+    auto opened = quarnel_common::FileDescriptor::open(directory, O_RDONLY | O_DIRECTORY);
+    if (!opened) throw std::runtime_error("cannot open " + directory.string());
+    directory_ = std::move(*opened);
+    while (::flock(directory_.get(), operation) != 0) {
+      if (errno != EINTR) throw std::runtime_error("cannot lock " + directory.string());
+    }
+  }
+
+ private:
+  quarnel_common::FileDescriptor directory_;
+};
+
+// One writer per artifacts tree: while another run writes the tree, or packages it, a
+// run that would write it fails at once, before it removes or starts anything. A dry
+// run writes nothing and is not refused.
+TEST(ArtifactsLock, WritersFailAtOnceWhileAnotherRunHoldsTheTree) {
+  struct Holder {
+    std::string name;
+    int operation;
+  };
+  const std::vector<Holder> holders{{"another writer", LOCK_EX}, {"a package-circuit reading the keys", LOCK_SH}};
+  const std::vector<std::vector<std::string>> writers{
+      {"compile"},
+      {"setup", "--ptau", "given.ptau"},
+      {"setup", "--force", "--ptau", "given.ptau"},
+      {"generate-key", "--ptau", "given.ptau"},
+  };
+  for (const auto& holder : holders) {
+    for (const auto& args : writers) {
+      SCOPED_TRACE(holder.name + ": " + ::testing::PrintToString(args));
+      StandInCeremonyProject setup;
+      setup.earlier_setup_without_witness_generator();
+      const auto before = setup.artifact_files();
+      const HeldFlock held(setup.artifacts, holder.operation);
+
+      const auto run = setup.run(args);
+      EXPECT_EQ(run.exit_status, 1) << run.out;
+      EXPECT_EQ(run.err, "Error: artifacts tree " + setup.artifacts.string() +
+                             " is in use by another run of compile, setup, generate-key or package-circuit; run "
+                             "again once it has finished\n");
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(setup.artifact_files(), before);
+      for (const char* program : {"circom", "snarkjs", "curl"}) EXPECT_EQ(setup.calls_of(program), "") << program;
+
+      std::vector<std::string> dry_run_args = args;
+      dry_run_args.insert(dry_run_args.begin(), "--dry-run");
+      const auto dry_run = setup.run(dry_run_args);
+      EXPECT_EQ(dry_run.exit_status, 0) << dry_run.out << dry_run.err;
+      EXPECT_EQ(setup.artifact_files(), before);
+    }
   }
 }
 
