@@ -41,7 +41,6 @@ Result<void> check_compile_prerequisites(const quarnel_shared::CircuitWorkspace&
 
 Result<fs::path> compile_main(const quarnel_shared::CircuitWorkspace& workspace, fs::path output, bool execute) {
   if (execute) {
-    QUARNEL_TRY(check_compile_prerequisites(workspace));
     QUARNEL_TRY(quarnel_common::create_output_directory(output));
   } else {
     quarnel_common::log::info("dry run - output directory was not created",
@@ -88,7 +87,10 @@ Result<fs::path> compile_main(const quarnel_shared::CircuitWorkspace& workspace,
 Result<fs::path> compile(const quarnel_shared::CircuitWorkspace& workspace,
                          const quarnel_shared::ArtifactsLayout& layout, fs::path output, bool execute) {
   std::optional<quarnel_common::DirectoryLock> tree_lock;
-  if (execute) tree_lock = QUARNEL_TRY(hold_artifacts_for_writing(layout.root));
+  if (execute) {
+    QUARNEL_TRY(check_compile_prerequisites(workspace));
+    tree_lock = QUARNEL_TRY(hold_artifacts_for_writing(layout.root));
+  }
   return compile_main(workspace, std::move(output), execute);
 }
 

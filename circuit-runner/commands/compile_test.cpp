@@ -201,7 +201,8 @@ TEST(Compile, MissingPrerequisiteIsReportedBeforeAnythingIsRemovedOrCreated) {
         test.error.empty() ? "missing required file: " + (project.templates() / "main.circom").string() : test.error;
 
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"compile"}, std::vector<std::string>{"compile", "--output", "fresh"}}) {
+         {std::vector<std::string>{"compile"}, std::vector<std::string>{"compile", "--output", "fresh"},
+          std::vector<std::string>{"--artifacts", "fresh-artifacts", "compile"}}) {
       auto run = project.run(args, {.env = {{"PATH", bin.path().string()}}});
       EXPECT_EQ(run.exit_status, 1);
       EXPECT_EQ(run.out, "");
@@ -209,6 +210,7 @@ TEST(Compile, MissingPrerequisiteIsReportedBeforeAnythingIsRemovedOrCreated) {
     }
     for (const fs::path& file : earlier) EXPECT_EQ(quarnel_testing::read_file(file), "earlier") << file;
     EXPECT_FALSE(fs::exists(project.root() / "fresh"));
+    EXPECT_FALSE(fs::exists(project.root() / "fresh-artifacts"));
   }
 }
 
