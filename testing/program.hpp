@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Support for tests that run programs as a user would: arguments, environment,
@@ -80,6 +81,18 @@ class StartedProgram {
   int out_terminal_ = -1;
   int err_terminal_ = -1;
 };
+
+// Polls `condition` until it holds; false when it still does not after a deadline far
+// beyond any honest wait (30 seconds).
+template <class Condition>
+bool eventually(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 // Runs `argv` to the end, started as above.
 ProgramRun run_program(const std::vector<std::string>& argv, const ProgramOptions& options = {});

@@ -25,18 +25,6 @@ TEST(RunProgram, PassesOnlyTheStandardStreams) {
   EXPECT_EQ(run.out, "0\n1\n2\n3\n") << run.err;
 }
 
-// Polls `condition` until it holds; false when it still does not after a deadline far
-// beyond any honest wait.
-template <class Condition>
-bool eventually(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
 // Every process of a test's program carries this variable, set to the test's directory,
 // so that a reused pid is never taken for one of them.
 constexpr const char* marker_variable = "QUARNEL_PROGRAM_TEST";

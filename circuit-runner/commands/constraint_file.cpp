@@ -24,7 +24,6 @@ constexpr std::string_view noun = "constraint file";
 // The header section: u32 n8 (bytes per field element), the field's prime in n8 bytes,
 // then u32 wires, public outputs, public inputs, private inputs, u64 labels and u32
 // constraints.
-constexpr std::uint32_t field_element_size = 32;
 constexpr std::size_t header_size = 64;
 constexpr std::size_t outputs_at = 40;
 constexpr std::size_t public_inputs_at = 44;
@@ -45,14 +44,8 @@ Result<CircuitSize> read_circuit_size(const fs::path& r1cs) {
   if (const auto* flaw = std::get_if<ContainerFlaw>(&opened)) return fail(describe_container_flaw(noun, r1cs, *flaw));
   const SnarkFile& file = std::get<SnarkFile>(opened);
 
-  const SnarkSection header = QUARNEL_TRY(header_section(file, noun));
-  const std::string bytes = QUARNEL_TRY(read_section_start(file, header, header_size));
-  if (bytes.size() >= 4 && u32_at(bytes, 0) != field_element_size) return fail(not_bn254(r1cs));
-  if (header.size != header_size) {
-    return fail(fmt::format("{} {} has a header section of {} bytes, not {}", noun, display_path(r1cs), header.size,
-                            header_size));
-  }
-  if (field_element_at(bytes, 4) != quarnel_bn254::scalar_modulus) return fail(not_bn254(r1cs));
+  const std::string bytes = QUARNEL_TRY(
+      read_field_header(file, noun, header_size, quarnel_bn254::scalar_modulus, not_bn254(r1cs)));
 
   CircuitSize size{
       .constraints = u32_at(bytes, constraints_at),

@@ -22,7 +22,6 @@ constexpr std::string_view noun = "powers-of-tau file";
 
 // The header section: u32 n8 (bytes per base-field element), the base field's prime in
 // n8 bytes, u32 power, u32 power of the ceremony it came from.
-constexpr std::uint32_t field_element_size = 32;
 constexpr std::size_t header_size = 44;
 constexpr std::size_t power_at = 36;
 
@@ -44,15 +43,8 @@ Result<PowersOfTau> read_powers_of_tau(const fs::path& ptau) {
   if (const auto* flaw = std::get_if<ContainerFlaw>(&opened)) return fail(describe_container_flaw(noun, ptau, *flaw));
   const SnarkFile& file = std::get<SnarkFile>(opened);
 
-  const SnarkSection header = QUARNEL_TRY(header_section(file, noun));
-  const std::string bytes = QUARNEL_TRY(read_section_start(file, header, header_size));
-  const std::string other_curve = named(ptau) + " is not for the BN254 curve";
-  // The element size first: another curve's header has a size of its own.
-  if (bytes.size() >= 4 && u32_at(bytes, 0) != field_element_size) return fail(other_curve);
-  if (header.size != header_size) {
-    return fail(fmt::format("{} has a header section of {} bytes, not {}", named(ptau), header.size, header_size));
-  }
-  if (field_element_at(bytes, 4) != quarnel_bn254::base_modulus) return fail(other_curve);
+  const std::string bytes = QUARNEL_TRY(read_field_header(file, noun, header_size, quarnel_bn254::base_modulus,
+                                                          named(ptau) + " is not for the BN254 curve"));
 
   if (sections_of_type(file, lagrange_tau_g1_section).empty()) {
     return fail(named(ptau) + " is not prepared for phase 2; run `snarkjs powersoftau prepare phase2` on it");

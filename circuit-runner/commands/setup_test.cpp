@@ -23,6 +23,7 @@
 #include "common/file_descriptor.hpp"
 #include "testing/pipeline.hpp"
 #include "testing/powers_of_tau.hpp"
+#include "testing/held_flock.hpp"
 #include "testing/program.hpp"
 #include "testing/search_path.hpp"
 #include "testing/snarkjs_files.hpp"
@@ -30,6 +31,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using quarnel_testing::HeldFlock;
 using quarnel_testing::event_fields;
 using quarnel_testing::level_and_fields;
 using quarnel_testing::ProgramRun;
@@ -545,24 +547,26 @@ TEST(Setup, KeepsEarlierKeysUntilTheNewCircuitIsCompiledAndFits) {
   }
 }
 
+// The four snarkjs steps of a ceremony, each with its output and the steps run up to
+// and with it, as the stand-in records them.
+struct CeremonyStep {
+  std::string step;
+  std::string output;  // below the artifacts root
+  std::string steps_run;
+};
+const std::vector<CeremonyStep> ceremony_steps{
+    {"groth16 setup", "proving/main_0000.zkey", "groth16 setup\n"},
+    {"zkey contribute", "proving/main_0001.zkey", "groth16 setup\nzkey contribute\n"},
+    {"zkey beacon", "proving/main_final.zkey", "groth16 setup\nzkey contribute\nzkey beacon\n"},
+    {"zkey export", "verifying/verification_key.json", "groth16 setup\nzkey contribute\nzkey beacon\nzkey export\n"},
+};
+
 // snarkjs reports some failures only in its log and exits 0 (zkey beacon with an
 // iteration count outside 10 to 63, for one); an intermediate key of the earlier
 // ceremony must not pass for the output of the step.
 TEST(Setup, SnarkjsStepThatWritesNothingFailsNamingStepAndFile) {
-  struct Case {
-    std::string step;
-    std::string output;  // below the artifacts root
-    std::string steps_run;
-  };
-  const std::vector<Case> cases{
-      {"groth16 setup", "proving/main_0000.zkey", "groth16 setup\n"},
-      {"zkey contribute", "proving/main_0001.zkey", "groth16 setup\nzkey contribute\n"},
-      {"zkey beacon", "proving/main_final.zkey", "groth16 setup\nzkey contribute\nzkey beacon\n"},
-      {"zkey export", "verifying/verification_key.json",
-       "groth16 setup\nzkey contribute\nzkey beacon\nzkey export\n"},
-  };
   for (const std::string failure : {"SNARKJS_WRITES_NOTHING", "SNARKJS_LEAVES_EMPTY"}) {
-    for (const auto& test : cases) {
+    for (const CeremonyStep& test : ceremony_steps) {
       SCOPED_TRACE(failure + " " + test.step);
       StandInCeremonyProject setup;
       setup.earlier_setup_without_witness_generator();
@@ -580,18 +584,6 @@ TEST(Setup, SnarkjsStepThatWritesNothingFailsNamingStepAndFile) {
 // snarkjs may exit 0 over a key it cut short; such a key must neither stay to pass
 // for the step's work nor make the next setup skip.
 TEST(Setup, CeremonyStepThatCutsItsOutputShortFailsNamingTheKey) {
-  struct Case {
-    std::string step;
-    std::string output;  // below the artifacts root
-    std::string steps_run;
-  };
-  const std::vector<Case> cases{
-      {"groth16 setup", "proving/main_0000.zkey", "groth16 setup\n"},
-      {"zkey contribute", "proving/main_0001.zkey", "groth16 setup\nzkey contribute\n"},
-      {"zkey beacon", "proving/main_final.zkey", "groth16 setup\nzkey contribute\nzkey beacon\n"},
-      {"zkey export", "verifying/verification_key.json",
-       "groth16 setup\nzkey contribute\nzkey beacon\nzkey export\n"},
-  };
   // The stand-in keeps the first 100 bytes, which end inside section 2 of either
   // proving key, as snarkjs's own reader lays them out.
   for (const char* key : {"main_0001.zkey", "main_final.zkey"}) {
@@ -601,7 +593,7 @@ TEST(Setup, CeremonyStepThatCutsItsOutputShortFailsNamingTheKey) {
     ASSERT_LT(section_two.offset, 100u) << key;
     ASSERT_GT(section_two.offset + section_two.size, 100u) << key;
   }
-  for (const auto& test : cases) {
+  for (const CeremonyStep& test : ceremony_steps) {
     SCOPED_TRACE(test.step);
     StandInCeremonyProject setup;
     setup.earlier_setup_without_witness_generator();
@@ -1039,23 +1031,6 @@ TEST(SetupAndGenerateKey, DanglingLinkAtTheInitialKeyIsRemovedNotFollowed) {
     EXPECT_EQ(read_file(setup.proving / "main_final.zkey"), setup.real_final_key());
   }
 }
-
-// The test process holding a flock on a directory for as long as the object lives,
-// as another run of the tool holds an artifacts tree.
-class HeldFlock {
- public:
-  HeldFlock(const fs::path& directory, int operation) {
-    auto opened = quarnel_common::FileDescriptor::open(directory, O_RDONLY | O_DIRECTORY);
-    if (!opened) throw std::runtime_error("cannot open " + directory.string());
-    directory_ = std::move(*opened);
-    while (::flock(directory_.get(), operation) != 0) {
-      if (errno != EINTR) throw std::runtime_error("cannot lock " + directory.string());
-    }
-  }
-
- private:
-  quarnel_common::FileDescriptor directory_;
-};
 
 // One writer per artifacts tree: while another run writes the tree, or packages it, a
 // run that would write it fails at once, before it removes or starts anything. A dry

@@ -134,6 +134,21 @@ Result<SnarkSection> header_section(const SnarkFile& file, std::string_view noun
   return headers.front();
 }
 
+Result<std::string> read_field_header(const SnarkFile& file, std::string_view noun, std::size_t size,
+                                      const quarnel_bn254::Limbs& modulus, const std::string& other_field) {
+  constexpr std::uint32_t field_element_size = 32;
+  const SnarkSection header = QUARNEL_TRY(header_section(file, noun));
+  const std::string bytes = QUARNEL_TRY(read_section_start(file, header, size));
+  // The element size first: another field's header has a size of its own.
+  if (bytes.size() >= 4 && u32_at(bytes, 0) != field_element_size) return quarnel_common::fail(other_field);
+  if (header.size != size) {
+    return quarnel_common::fail(fmt::format("{} {} has a header section of {} bytes, not {}", noun,
+                                            display_path(file.path), header.size, size));
+  }
+  if (field_element_at(bytes, 4) != modulus) return quarnel_common::fail(other_field);
+  return bytes;
+}
+
 Result<std::string> read_section_start(const SnarkFile& file, const SnarkSection& section, std::size_t count) {
   return read_at(file.descriptor, file.path, section.offset, std::min<std::uint64_t>(section.size, count));
 }

@@ -68,6 +68,14 @@ std::vector<SnarkSection> sections_of_type(const SnarkFile& file, std::uint32_t 
 // "<noun> <path> has more than one header section".
 quarnel_common::Result<SnarkSection> header_section(const SnarkFile& file, std::string_view noun);
 
+// The bytes of the file's one header section as powers-of-tau and constraint files
+// hold it: exactly `size` bytes, beginning with the size of a field element, 32, and
+// the field's prime. A file of another field or curve fails with `other_field`, a
+// header of another size with "<noun> <path> has a header section of N bytes, not M".
+quarnel_common::Result<std::string> read_field_header(const SnarkFile& file, std::string_view noun,
+                                                      std::size_t size, const quarnel_bn254::Limbs& modulus,
+                                                      const std::string& other_field);
+
 // The first `count` bytes of `section`, or all of it when it is shorter.
 quarnel_common::Result<std::string> read_section_start(const SnarkFile& file, const SnarkSection& section,
                                                        std::size_t count);

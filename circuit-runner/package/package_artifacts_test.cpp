@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "testing/powers_of_tau.hpp"
+#include "testing/held_flock.hpp"
 #include "testing/program.hpp"
 #include "testing/release_project.hpp"
 
@@ -85,25 +86,6 @@ TEST(PackageArtifacts, KeysThatAreNotWholeAreRefused) {
     }
   }
 }
-
-// Another process's flock on a directory, held while the object lives.
-class HeldFlock {
- public:
-  HeldFlock(const fs::path& directory, int operation)
-      : descriptor_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (descriptor_ < 0 || ::flock(descriptor_, operation | LOCK_NB) != 0) {
-      const int error = errno;
-      if (descriptor_ >= 0) ::close(descriptor_);
-      throw std::runtime_error("failed to lock " + directory.string() + ": " + std::strerror(error));
-    }
-  }
-  ~HeldFlock() { ::close(descriptor_); }
-  HeldFlock(const HeldFlock&) = delete;
-  HeldFlock& operator=(const HeldFlock&) = delete;
-
- private:
-  int descriptor_;
-};
 
 // compile, setup and generate-key hold the tree alone while they write it; packaging
 // then would hash one key and archive another. Readers share it.

@@ -21,23 +21,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using quarnel_testing::event_fields;
+using quarnel_testing::eventually;
 using quarnel_testing::ProgramRun;
 using quarnel_testing::read_file;
 using quarnel_testing::StartedProgram;
 using quarnel_testing::TempDir;
 using quarnel_testing::write_file;
-
-// Polls `condition` until it holds; false when it still does not after a deadline far
-// beyond any honest wait.
-template <class Condition>
-bool eventually(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
 
 // Every process of a test's tool and stand-in carries this variable, set to the test's
 // directory, so that a reused pid is never taken for one of them.
