@@ -13,13 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::ranges::sort(names);
-  return names;
-}
-
 TEST(SampleInputFiles, AWriteCutOffByTheFileSizeLimitLeavesTheEarlierInputWhole) {
   TempDir temp;
   const fs::path input = temp / "ws/inputs/input.json";
@@ -35,7 +28,7 @@ TEST(SampleInputFiles, AWriteCutOffByTheFileSizeLimitLeavesTheEarlierInputWhole)
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(read_file(input).size(), earlier.size());
   EXPECT_TRUE(read_file(input) == earlier);
-  EXPECT_EQ(names_in(input.parent_path()), std::vector<std::string>{"input.json"});
+  EXPECT_EQ(quarnel_testing::entries_of(input.parent_path()), std::vector<std::string>{"input.json"});
 }
 
 }  // namespace

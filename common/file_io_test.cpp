@@ -90,13 +90,6 @@ TEST(FileIo, CreatingAfreshRefusesWhateverStandsAtThePath) {
   }
 }
 
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::ranges::sort(names);
-  return names;
-}
-
 TEST(ReplaceFile, ALinkAtThePathIsReplacedNeverWrittenThrough) {
   for (const char* target : {"elsewhere/kept", "elsewhere", "elsewhere/not-yet-there"}) {
     quarnel_testing::TempDir dir;
@@ -106,7 +99,7 @@ TEST(ReplaceFile, ALinkAtThePathIsReplacedNeverWrittenThrough) {
     ASSERT_TRUE(replaced) << target << ": " << replaced.error().report();
     EXPECT_EQ(fs::symlink_status(dir / "manifest.json").type(), fs::file_type::regular) << target;
     EXPECT_EQ(quarnel_testing::read_file(dir / "manifest.json"), "new\n") << target;
-    EXPECT_EQ(names_in(dir / "elsewhere"), std::vector<std::string>{"kept"}) << target;
+    EXPECT_EQ(quarnel_testing::entries_of(dir / "elsewhere"), std::vector<std::string>{"kept"}) << target;
     EXPECT_EQ(quarnel_testing::read_file(dir / "elsewhere/kept"), "kept\n") << target;
   }
 }
@@ -165,7 +158,7 @@ TEST(ReplaceFile, AFailedWriteLeavesTheEarlierFileWholeAndNoTemporaryFile) {
     quarnel_testing::write_file(file, earlier);
     EXPECT_EQ(replace(file), chain) << failure;
     EXPECT_TRUE(quarnel_testing::read_file(file) == earlier) << failure;
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"input.json"}) << failure;
+    EXPECT_EQ(quarnel_testing::entries_of(dir.path()), std::vector<std::string>{"input.json"}) << failure;
   }
 }
 

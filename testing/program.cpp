@@ -295,6 +295,18 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
+fs::path TempDir::write(const fs::path& name, const std::string& content) const {
+  write_file(path_ / name, content);
+  return path_ / name;
+}
+
+std::vector<std::string> entries_of(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::ranges::sort(names);
+  return names;
+}
+
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream buffer;

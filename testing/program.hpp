@@ -46,6 +46,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+  // Writes `content` to `name` inside the directory and returns its path.
+  std::filesystem::path write(const std::filesystem::path& name, const std::string& content) const;
 
  private:
   std::filesystem::path path_;
@@ -109,6 +111,8 @@ std::filesystem::path node_bin_dir();
 std::string toolchain_path();
 
 std::string read_file(const std::filesystem::path& path);
+// The names in a directory, sorted.
+std::vector<std::string> entries_of(const std::filesystem::path& dir);
 void write_file(const std::filesystem::path& path, const std::string& content);
 // Writes an executable shell script (a stand-in program) at `path`.
 void write_script(const std::filesystem::path& path, const std::string& body);

@@ -111,13 +111,6 @@ std::map<std::string, std::string> tree_of(const fs::path& dir) {
   return tree;
 }
 
-std::vector<std::string> entries_of(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::ranges::sort(names);
-  return names;
-}
-
 std::string error_report(const std::string& message) { return "Error: " + message + "\n"; }
 
 }  // namespace quarnel_testing

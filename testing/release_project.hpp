@@ -68,9 +68,6 @@ std::vector<std::string> verbose_archive_listing(const std::filesystem::path& ar
 // Every entry below `dir`, links not followed: its kind and its content or target.
 std::map<std::string, std::string> tree_of(const std::filesystem::path& dir);
 
-// The names in a directory, sorted.
-std::vector<std::string> entries_of(const std::filesystem::path& dir);
-
 // The error report as the runner writes it for a message with no cause.
 std::string error_report(const std::string& message);
 

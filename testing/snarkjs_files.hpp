@@ -30,6 +30,13 @@ std::string with_u32_at(std::string bytes, std::uint64_t offset, std::uint32_t v
 std::string with_section_contents(const std::string& bytes, const SnarkjsSection& section,
                                   const std::string& contents);
 
+// A damaged or missing file, and the messages its check must fail with, "<path>"
+// standing for its path (naming_path).
+struct FlawedFile {
+  std::filesystem::path path;
+  std::vector<std::string> expected;
+};
+
 // `expected` with each "<path>" replaced by `path`: the messages that a check of the
 // damaged copy at `path` should fail with.
 std::vector<std::string> naming_path(std::vector<std::string> expected, const std::filesystem::path& path);

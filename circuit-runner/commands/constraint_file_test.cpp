@@ -16,6 +16,7 @@ namespace quarnel_circuit_runner::commands {
 namespace {
 
 namespace fs = std::filesystem;
+using quarnel_testing::FlawedFile;
 using quarnel_testing::naming_path;
 using quarnel_testing::section_of_type;
 using quarnel_testing::TempDir;
@@ -80,11 +81,6 @@ TEST(ReadCircuitSize, TinyCircuitHasTheCountsSnarkjsR1csInfoReports) {
   EXPECT_EQ(size->required_power, quarnel_testing::tiny_circuit_power);
 }
 
-struct FlawedFile {
-  fs::path path;
-  std::vector<std::string> expected;
-};
-
 TEST(ReadCircuitSize, FlawedFilesFailNamingTheFileAndTheFlaw) {
   const std::string bytes = quarnel_testing::read_file(tiny_constraints());
   const auto table = quarnel_testing::snarkjs_section_table(tiny_constraints(), "r1cs");
@@ -94,30 +90,26 @@ TEST(ReadCircuitSize, FlawedFilesFailNamingTheFileAndTheFlaw) {
   const std::string header_bytes = bytes.substr(header.offset, header.size);
 
   TempDir dir;
-  const auto copy = [&dir](const std::string& name, const std::string& content) {
-    quarnel_testing::write_file(dir / name, content);
-    return dir / name;
-  };
   const std::vector<FlawedFile> files = {
       {dir / "missing.r1cs", {"failed to read <path>", "No such file or directory (os error 2)"}},
       {dir.path(), {"constraint file <path> is not a regular file"}},
-      {copy("empty.r1cs", ""), {"constraint file <path> is empty"}},
-      {copy("cut-mid-section.r1cs", bytes.substr(0, constraints.offset + 10)),
+      {dir.write("empty.r1cs", ""), {"constraint file <path> is empty"}},
+      {dir.write("cut-mid-section.r1cs", bytes.substr(0, constraints.offset + 10)),
        {"constraint file <path> is cut short in section 2"}},
-      {copy("cut-at-boundary.r1cs", bytes.substr(0, header.offset + header.size)),
+      {dir.write("cut-at-boundary.r1cs", bytes.substr(0, header.offset + header.size)),
        {"constraint file <path> is cut short after section 1"}},
       {quarnel_testing::small_powers_of_tau(), {"<path> is not a constraint file"}},
-      {copy("version-2.r1cs", with_u32_at(bytes, 4, 2)), {"constraint file <path> has format version 2, not 1"}},
-      {copy("no-header.r1cs", with_u32_at(bytes, header.offset - 12, 99)),
+      {dir.write("version-2.r1cs", with_u32_at(bytes, 4, 2)), {"constraint file <path> has format version 2, not 1"}},
+      {dir.write("no-header.r1cs", with_u32_at(bytes, header.offset - 12, 99)),
        {"constraint file <path> has no header section"}},
-      {copy("two-headers.r1cs", with_u32_at(bytes, labels.offset - 12, 1)),
+      {dir.write("two-headers.r1cs", with_u32_at(bytes, labels.offset - 12, 1)),
        {"constraint file <path> has more than one header section"}},
-      {copy("longer-header.r1cs",
+      {dir.write("longer-header.r1cs",
             quarnel_testing::with_section_contents(bytes, header, header_bytes + std::string(4, '\0'))),
        {"constraint file <path> has a header section of 68 bytes, not 64"}},
-      {copy("other-prime.r1cs", with_u32_at(bytes, header.offset + 4 + 28, 0x12345678)),
+      {dir.write("other-prime.r1cs", with_u32_at(bytes, header.offset + 4 + 28, 0x12345678)),
        {"<path> is not a BN254 circuit"}},
-      {copy("other-element-size.r1cs", with_u32_at(bytes, header.offset, 48)), {"<path> is not a BN254 circuit"}},
+      {dir.write("other-element-size.r1cs", with_u32_at(bytes, header.offset, 48)), {"<path> is not a BN254 circuit"}},
       {quarnel_testing::bls12_381_tiny_circuit(), {"<path> is not a BN254 circuit"}},
   };
   for (const auto& file : files) {

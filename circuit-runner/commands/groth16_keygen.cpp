@@ -123,9 +123,6 @@ Result<SetupKeys> run_groth16_keygen(const quarnel_shared::ArtifactsLayout& layo
 
   if (execute) {
     for (const fs::path* input : {&ptau, &files.constraints}) QUARNEL_TRY(quarnel_common::require_file(*input));
-    // snarkjs would take a file that cannot serve, log its complaint and exit 0 with an
-    // empty key, after the earlier keys had gone.
-    QUARNEL_TRY(check_ceremony_inputs(ptau, files.constraints));
     for (const fs::path* key :
          {&files.initial_key, &files.contributed_key, &files.final_key, &files.verification_key}) {
       QUARNEL_TRY(quarnel_common::ensure_directory(key->parent_path()));

@@ -30,9 +30,9 @@ quarnel_common::Result<CeremonySettings> read_ceremony_settings();
 // A one-contributor Groth16 key ceremony with snarkjs: setup, one contribution with
 // fresh entropy, a final beacon, export of the verification key. Returns
 // proving/main_final.zkey and verifying/verification_key.json. The caller has
-// already looked snarkjs up, resolved `ptau` and read `settings`. When executing, it
-// checks that `ptau` serves the compiled circuit (check_ceremony_inputs) and only then
-// removes the results of an earlier ceremony (with `force` every earlier key); each
+// already looked snarkjs up, resolved `ptau`, checked that it serves the compiled
+// circuit (check_ceremony_inputs) and read `settings`. When executing, it starts by
+// removing the results of an earlier ceremony (with `force` every earlier key); each
 // step must leave its output file behind, whole, and one that fails or is cut off
 // takes its output with it.
 quarnel_common::Result<SetupKeys> run_groth16_keygen(const quarnel_shared::ArtifactsLayout& layout,
@@ -41,7 +41,9 @@ quarnel_common::Result<SetupKeys> run_groth16_keygen(const quarnel_shared::Artif
                                                      const CeremonySettings& settings, bool force, bool execute);
 
 // Whether `ptau` can serve a ceremony of the circuit in `constraints`: a powers-of-tau
-// file of BN254, prepared for phase 2, with enough points for the circuit.
+// file of BN254, prepared for phase 2, with enough points for the circuit. snarkjs
+// would take one that cannot, log its complaint and exit 0 with an empty key, after
+// the earlier keys had gone.
 quarnel_common::Result<void> check_ceremony_inputs(const std::filesystem::path& ptau,
                                                    const std::filesystem::path& constraints);
 

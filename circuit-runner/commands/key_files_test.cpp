@@ -14,6 +14,7 @@ namespace quarnel_circuit_runner::commands {
 namespace {
 
 namespace fs = std::filesystem;
+using quarnel_testing::FlawedFile;
 using quarnel_testing::naming_path;
 using quarnel_testing::section_of_type;
 using quarnel_testing::TempDir;
@@ -29,11 +30,6 @@ TEST(CheckProvingKey, KeysOfARealCeremonyAreWhole) {
   }
 }
 
-struct FlawedFile {
-  fs::path path;
-  std::vector<std::string> expected;
-};
-
 TEST(CheckProvingKey, DamagedKeysAreNotWhole) {
   const std::string bytes = quarnel_testing::read_file(final_key());
   const auto table = quarnel_testing::snarkjs_section_table(final_key(), "zkey");
@@ -44,33 +40,29 @@ TEST(CheckProvingKey, DamagedKeysAreNotWhole) {
   const auto type_at = [](const quarnel_testing::SnarkjsSection& section) { return section.offset - 12; };
 
   TempDir dir;
-  const auto copy = [&dir](const std::string& name, const std::string& content) {
-    quarnel_testing::write_file(dir / name, content);
-    return dir / name;
-  };
   const std::string not_whole = "proving key <path> is not whole: ";
   const std::vector<FlawedFile> files = {
       {dir / "missing.zkey", {"failed to read <path>", "No such file or directory (os error 2)"}},
       {dir.path(), {not_whole + "it is not a regular file"}},
-      {copy("empty.zkey", ""), {not_whole + "it is empty"}},
-      {copy("cut-in-header.zkey", bytes.substr(0, 9)), {not_whole + "cut short in its file header"}},
-      {copy("cut-in-entry.zkey", bytes.substr(0, c_points.offset - 6)), {not_whole + "cut short in section 8"}},
-      {copy("cut-mid-section.zkey", bytes.substr(0, b2_points.offset + b2_points.size / 2)),
+      {dir.write("empty.zkey", ""), {not_whole + "it is empty"}},
+      {dir.write("cut-in-header.zkey", bytes.substr(0, 9)), {not_whole + "cut short in its file header"}},
+      {dir.write("cut-in-entry.zkey", bytes.substr(0, c_points.offset - 6)), {not_whole + "cut short in section 8"}},
+      {dir.write("cut-mid-section.zkey", bytes.substr(0, b2_points.offset + b2_points.size / 2)),
        {not_whole + "cut short in section 7"}},
-      {copy("cut-at-boundary.zkey", bytes.substr(0, h_points.offset + h_points.size)),
+      {dir.write("cut-at-boundary.zkey", bytes.substr(0, h_points.offset + h_points.size)),
        {not_whole + "cut short after section 9"}},
-      {copy("one-byte-short.zkey", bytes.substr(0, bytes.size() - 1)), {not_whole + "cut short in section 10"}},
+      {dir.write("one-byte-short.zkey", bytes.substr(0, bytes.size() - 1)), {not_whole + "cut short in section 10"}},
       {quarnel_testing::small_powers_of_tau(), {not_whole + "not a zkey file"}},
       {verification_key(), {not_whole + "not a zkey file"}},
-      {copy("version-2.zkey", with_u32_at(bytes, 4, 2)), {not_whole + "format version 2, not 1"}},
-      {copy("no-section-1.zkey", with_u32_at(bytes, type_at(protocol), 11)), {not_whole + "section 1 is missing"}},
-      {copy("no-section-9.zkey", with_u32_at(bytes, type_at(h_points), 11)), {not_whole + "section 9 is missing"}},
-      {copy("no-section-10.zkey", with_u32_at(bytes, type_at(section_of_type(table, 10)), 11)),
+      {dir.write("version-2.zkey", with_u32_at(bytes, 4, 2)), {not_whole + "format version 2, not 1"}},
+      {dir.write("no-section-1.zkey", with_u32_at(bytes, type_at(protocol), 11)), {not_whole + "section 1 is missing"}},
+      {dir.write("no-section-9.zkey", with_u32_at(bytes, type_at(h_points), 11)), {not_whole + "section 9 is missing"}},
+      {dir.write("no-section-10.zkey", with_u32_at(bytes, type_at(section_of_type(table, 10)), 11)),
        {not_whole + "section 10 is missing"}},
-      {copy("longer-section-1.zkey", quarnel_testing::with_section_contents(
+      {dir.write("longer-section-1.zkey", quarnel_testing::with_section_contents(
                                          bytes, protocol, bytes.substr(protocol.offset, 4) + std::string(4, '\1'))),
        {not_whole + "section 1 holds 8 bytes, not 4"}},
-      {copy("plonk.zkey", with_u32_at(bytes, protocol.offset, 2)),
+      {dir.write("plonk.zkey", with_u32_at(bytes, protocol.offset, 2)),
        {"proving key <path> is not a Groth16 key: its header names protocol 2"}},
   };
   for (const auto& file : files) {
@@ -88,15 +80,11 @@ TEST(CheckVerificationKey, KeyOfARealCeremonyIsWhole) {
 TEST(CheckVerificationKey, DamagedKeysAreNotWholeAndCarryTheReadersError) {
   const std::string text = quarnel_testing::read_file(verification_key());
   TempDir dir;
-  const auto copy = [&dir](const std::string& name, const std::string& content) {
-    quarnel_testing::write_file(dir / name, content);
-    return dir / name;
-  };
   const std::vector<fs::path> keys = {dir / "missing.json",
                                       dir.path(),
-                                      copy("empty.json", ""),
-                                      copy("cut-short.json", text.substr(0, text.size() / 2)),
-                                      copy("no-ic.json", text.substr(0, text.find("\"IC\"")) + "\"x\": 1}"),
+                                      dir.write("empty.json", ""),
+                                      dir.write("cut-short.json", text.substr(0, text.size() / 2)),
+                                      dir.write("no-ic.json", text.substr(0, text.find("\"IC\"")) + "\"x\": 1}"),
                                       final_key()};
   for (const fs::path& key : keys) {
     auto reader = quarnel_verifier::load_verification_key(key);

@@ -19,6 +19,7 @@ namespace quarnel_circuit_runner::commands {
 namespace {
 
 namespace fs = std::filesystem;
+using quarnel_testing::FlawedFile;
 using quarnel_testing::naming_path;
 using quarnel_testing::section_of_type;
 using quarnel_testing::TempDir;
@@ -38,11 +39,6 @@ TEST(ReadPowersOfTau, RealPreparedFilesGiveThePowerTheyWereMadeWith) {
   }
 }
 
-struct FlawedFile {
-  fs::path path;
-  std::vector<std::string> expected;
-};
-
 TEST(ReadPowersOfTau, FlawedFilesFailNamingTheFileAndTheFlaw) {
   const fs::path real = quarnel_testing::small_powers_of_tau();
   const std::string bytes = quarnel_testing::read_file(real);
@@ -51,10 +47,6 @@ TEST(ReadPowersOfTau, FlawedFilesFailNamingTheFileAndTheFlaw) {
   const std::string header_bytes = bytes.substr(header.offset, header.size);
 
   TempDir dir;
-  const auto copy = [&dir](const std::string& name, const std::string& content) {
-    quarnel_testing::write_file(dir / name, content);
-    return dir / name;
-  };
   ASSERT_EQ(::mkfifo((dir / "fifo.ptau").c_str(), 0600), 0);
   const auto section_two = section_of_type(table, 2);
   const auto section_twelve = section_of_type(table, 12);
@@ -62,32 +54,32 @@ TEST(ReadPowersOfTau, FlawedFilesFailNamingTheFileAndTheFlaw) {
       {dir / "missing.ptau", {"failed to read <path>", "No such file or directory (os error 2)"}},
       {dir.path(), {"powers-of-tau file <path> is not a regular file"}},
       {dir / "fifo.ptau", {"powers-of-tau file <path> is not a regular file"}},
-      {copy("empty.ptau", ""), {"powers-of-tau file <path> is empty"}},
-      {copy("cut-in-header.ptau", bytes.substr(0, 7)), {"powers-of-tau file <path> is cut short in its file header"}},
-      {copy("cut-mid-section.ptau", bytes.substr(0, section_two.offset + 100)),
+      {dir.write("empty.ptau", ""), {"powers-of-tau file <path> is empty"}},
+      {dir.write("cut-in-header.ptau", bytes.substr(0, 7)), {"powers-of-tau file <path> is cut short in its file header"}},
+      {dir.write("cut-mid-section.ptau", bytes.substr(0, section_two.offset + 100)),
        {"powers-of-tau file <path> is cut short in section 2"}},
-      {copy("cut-at-boundary.ptau", bytes.substr(0, section_twelve.offset + section_twelve.size)),
+      {dir.write("cut-at-boundary.ptau", bytes.substr(0, section_twelve.offset + section_twelve.size)),
        {"powers-of-tau file <path> is cut short after section 12"}},
-      {copy("noise.ptau", std::string(1000, '\x5a')), {"<path> is not a powers-of-tau file"}},
+      {dir.write("noise.ptau", std::string(1000, '\x5a')), {"<path> is not a powers-of-tau file"}},
       {tiny_constraints(), {"<path> is not a powers-of-tau file"}},
-      {copy("version-2.ptau", with_u32_at(bytes, 4, 2)), {"powers-of-tau file <path> has format version 2, not 1"}},
-      {copy("no-header.ptau", with_u32_at(bytes, header.offset - 12, 99)),
+      {dir.write("version-2.ptau", with_u32_at(bytes, 4, 2)), {"powers-of-tau file <path> has format version 2, not 1"}},
+      {dir.write("no-header.ptau", with_u32_at(bytes, header.offset - 12, 99)),
        {"powers-of-tau file <path> has no header section"}},
-      {copy("two-headers.ptau", with_u32_at(bytes, section_two.offset - 12, 1)),
+      {dir.write("two-headers.ptau", with_u32_at(bytes, section_two.offset - 12, 1)),
        {"powers-of-tau file <path> has more than one header section"}},
-      {copy("longer-header.ptau",
+      {dir.write("longer-header.ptau",
             quarnel_testing::with_section_contents(bytes, header, header_bytes + std::string(4, '\0'))),
        {"powers-of-tau file <path> has a header section of 48 bytes, not 44"}},
-      {copy("two-byte-header.ptau", quarnel_testing::with_section_contents(bytes, header, header_bytes.substr(0, 2))),
+      {dir.write("two-byte-header.ptau", quarnel_testing::with_section_contents(bytes, header, header_bytes.substr(0, 2))),
        {"powers-of-tau file <path> has a header section of 2 bytes, not 44"}},
-      {copy("other-prime.ptau", with_u32_at(bytes, header.offset + 4, 0x12345678)),
+      {dir.write("other-prime.ptau", with_u32_at(bytes, header.offset + 4, 0x12345678)),
        {"powers-of-tau file <path> is not for the BN254 curve"}},
-      {copy("other-element-size.ptau", with_u32_at(bytes, header.offset, 48)),
+      {dir.write("other-element-size.ptau", with_u32_at(bytes, header.offset, 48)),
        {"powers-of-tau file <path> is not for the BN254 curve"}},
       {quarnel_testing::bls12_381_powers_of_tau(), {"powers-of-tau file <path> is not for the BN254 curve"}},
       {quarnel_testing::unprepared_powers_of_tau(),
        {"powers-of-tau file <path> is not prepared for phase 2; run `snarkjs powersoftau prepare phase2` on it"}},
-      {copy("section-12-renamed.ptau", with_u32_at(bytes, section_twelve.offset - 12, 99)),
+      {dir.write("section-12-renamed.ptau", with_u32_at(bytes, section_twelve.offset - 12, 99)),
        {"powers-of-tau file <path> is not prepared for phase 2; run `snarkjs powersoftau prepare phase2` on it"}},
   };
   for (const auto& file : files) {

@@ -175,6 +175,9 @@ Result<SetupKeys> generate_keys(const quarnel_shared::ArtifactsLayout& layout, c
         "compiled circuit missing (main_c.r1cs not found); run `quarnel-circuit-runner compile` before "
         "generate-key");
   }
+  // Held from before the circuit is read to the end of the ceremony.
+  std::optional<quarnel_common::DirectoryLock> tree_lock;
+  if (execute) tree_lock = QUARNEL_TRY(hold_artifacts_for_writing(layout.root));
   // A dry run checks what the ceremony would: the circuit, when it is compiled already.
   if (compiled) {
     QUARNEL_TRY(check_ceremony_inputs(ptau_source.file, constraints));
@@ -182,8 +185,6 @@ Result<SetupKeys> generate_keys(const quarnel_shared::ArtifactsLayout& layout, c
     QUARNEL_TRY(read_powers_of_tau(ptau_source.file));
   }
   const CeremonySettings settings = QUARNEL_TRY(read_ceremony_settings());
-  std::optional<quarnel_common::DirectoryLock> tree_lock;
-  if (execute) tree_lock = QUARNEL_TRY(hold_artifacts_for_writing(layout.root));
   return run_groth16_keygen(layout, ptau_source.file, contributor, settings, true, execute);
 }
 
