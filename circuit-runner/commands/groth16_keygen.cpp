@@ -11,9 +11,9 @@
 #include <fmt/format.h>
 
 #include "circuit-runner/commands/ceremony_files.hpp"
-#include "circuit-runner/commands/constraint_file.hpp"
-#include "circuit-runner/commands/key_files.hpp"
-#include "circuit-runner/commands/powers_of_tau_file.hpp"
+#include "circuit-runner/snark_files/constraint_file.hpp"
+#include "circuit-runner/snark_files/key_files.hpp"
+#include "circuit-runner/snark_files/powers_of_tau_file.hpp"
 #include "circuit-runner/commands/program_step.hpp"
 #include "circuit-runner/runner/command_spec.hpp"
 #include "circuit-runner/runner/node_heap.hpp"
@@ -26,6 +26,13 @@ namespace quarnel_circuit_runner::commands {
 
 namespace fs = std::filesystem;
 using quarnel_common::Result;
+using snark_files::CircuitSize;
+using snark_files::PowersOfTau;
+using snark_files::check_proving_key;
+using snark_files::check_verification_key;
+using snark_files::read_circuit_size;
+using snark_files::read_powers_of_tau;
+using snark_files::require_powers_of_tau_fits;
 using runner::CommandSpec;
 
 namespace {

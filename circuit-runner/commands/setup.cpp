@@ -8,8 +8,8 @@
 #include "circuit-runner/commands/ceremony_files.hpp"
 #include "circuit-runner/commands/compile.hpp"
 #include "circuit-runner/commands/groth16_keygen.hpp"
-#include "circuit-runner/commands/key_files.hpp"
-#include "circuit-runner/commands/powers_of_tau_file.hpp"
+#include "circuit-runner/snark_files/key_files.hpp"
+#include "circuit-runner/snark_files/powers_of_tau_file.hpp"
 #include "circuit-runner/commands/program_step.hpp"
 #include "circuit-runner/key_age.hpp"
 #include "circuit-runner/runner/command_spec.hpp"
@@ -23,6 +23,10 @@ namespace quarnel_circuit_runner::commands {
 namespace fs = std::filesystem;
 namespace log = quarnel_common::log;
 using quarnel_common::Result;
+using snark_files::PowersOfTau;
+using snark_files::check_proving_key;
+using snark_files::check_verification_key;
+using snark_files::read_powers_of_tau;
 using runner::CommandSpec;
 using runner::ensure_binary;
 

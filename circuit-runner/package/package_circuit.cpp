@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "circuit-runner/artifacts_lock.hpp"
-#include "circuit-runner/commands/key_files.hpp"
+#include "circuit-runner/snark_files/key_files.hpp"
 #include "circuit-runner/key_age.hpp"
 #include "circuit-runner/package/archive_root.hpp"
 #include "circuit-runner/package/manifest.hpp"
@@ -59,8 +59,8 @@ Result<ReleasePlan> check_release(const quarnel_shared::ArtifactsLayout& layout,
   plan.version = QUARNEL_TRY(read_version_token(version_file));
   plan.files = QUARNEL_TRY(release_file_list(layout.root));
   // A key cut short by a killed ceremony step would ship with the hash of its stump.
-  QUARNEL_TRY(commands::check_proving_key(layout.proving / "main_final.zkey"));
-  QUARNEL_TRY(commands::check_verification_key(layout.verifying / "verification_key.json"));
+  QUARNEL_TRY(snark_files::check_proving_key(layout.proving / "main_final.zkey"));
+  QUARNEL_TRY(snark_files::check_verification_key(layout.verifying / "verification_key.json"));
   plan.ptau = QUARNEL_TRY(ptau_name(layout.setup));
   plan.output_dir = quarnel_common::make_absolute_or_dot(output);
   plan.archive_name = "circuit-v" + plan.version + ".tar.gz";

@@ -1,4 +1,4 @@
-#include "circuit-runner/commands/key_files.hpp"
+#include "circuit-runner/snark_files/key_files.hpp"
 
 #include <cstdint>
 #include <string>
@@ -6,11 +6,11 @@
 
 #include <fmt/format.h>
 
-#include "circuit-runner/commands/snark_binary_file.hpp"
+#include "circuit-runner/snark_files/snark_binary_file.hpp"
 #include "common/text_forms.hpp"
 #include "verifier/inputs.hpp"
 
-namespace quarnel_circuit_runner::commands {
+namespace quarnel_circuit_runner::snark_files {
 
 namespace fs = std::filesystem;
 using quarnel_common::display_path;
@@ -75,4 +75,4 @@ Result<void> check_verification_key(const fs::path& verification_key) {
   return {};
 }
 
-}  // namespace quarnel_circuit_runner::commands
+}  // namespace quarnel_circuit_runner::snark_files

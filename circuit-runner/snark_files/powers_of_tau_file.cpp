@@ -1,4 +1,4 @@
-#include "circuit-runner/commands/powers_of_tau_file.hpp"
+#include "circuit-runner/snark_files/powers_of_tau_file.hpp"
 
 #include <string>
 #include <variant>
@@ -6,10 +6,10 @@
 #include <fmt/format.h>
 
 #include "bn254/constants.hpp"
-#include "circuit-runner/commands/snark_binary_file.hpp"
+#include "circuit-runner/snark_files/snark_binary_file.hpp"
 #include "common/text_forms.hpp"
 
-namespace quarnel_circuit_runner::commands {
+namespace quarnel_circuit_runner::snark_files {
 
 namespace fs = std::filesystem;
 using quarnel_common::display_path;
@@ -66,4 +66,4 @@ Result<void> require_powers_of_tau_fits(const fs::path& ptau, const PowersOfTau&
   return {};
 }
 
-}  // namespace quarnel_circuit_runner::commands
+}  // namespace quarnel_circuit_runner::snark_files

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "circuit-runner/commands/constraint_file.hpp"
+#include "circuit-runner/snark_files/constraint_file.hpp"
 #include "common/error.hpp"
 
-namespace quarnel_circuit_runner::commands {
+namespace quarnel_circuit_runner::snark_files {
 
 // A powers-of-tau file that `snarkjs groth16 setup` takes for BN254.
 struct PowersOfTau {
@@ -33,4 +33,4 @@ quarnel_common::Result<void> require_powers_of_tau_fits(const std::filesystem::p
                                                         const std::filesystem::path& r1cs,
                                                         const CircuitSize& circuit);
 
-}  // namespace quarnel_circuit_runner::commands
+}  // namespace quarnel_circuit_runner::snark_files

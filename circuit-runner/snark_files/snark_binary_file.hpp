@@ -17,7 +17,7 @@
 // u32 version, u32 number of sections, then each section as u32 type, u64 size and that
 // many bytes. A powers-of-tau file or a proving key may be gigabytes, so only the
 // section table and the few bytes a reader asks for are ever read.
-namespace quarnel_circuit_runner::commands {
+namespace quarnel_circuit_runner::snark_files {
 
 struct SnarkSection {
   std::uint32_t type = 0;
@@ -88,4 +88,4 @@ std::uint64_t u64_at(std::string_view bytes, std::size_t offset);
 // significant byte first.
 quarnel_bn254::Limbs field_element_at(std::string_view bytes, std::size_t offset);
 
-}  // namespace quarnel_circuit_runner::commands
+}  // namespace quarnel_circuit_runner::snark_files

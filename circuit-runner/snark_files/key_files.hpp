@@ -5,7 +5,7 @@
 #include "common/error.hpp"
 
 // Whether the keys a ceremony leaves are whole, before anything trusts them.
-namespace quarnel_circuit_runner::commands {
+namespace quarnel_circuit_runner::snark_files {
 
 // A Groth16 proving key (.zkey) is whole when it is a whole snarkjs container with
 // magic "zkey" and version 1, sections 1 to 10 are all there, and section 1 names the
@@ -19,4 +19,4 @@ quarnel_common::Result<void> check_proving_key(const std::filesystem::path& zkey
 // error is "verification key <path> is not whole" with the reader's error as its cause.
 quarnel_common::Result<void> check_verification_key(const std::filesystem::path& verification_key);
 
-}  // namespace quarnel_circuit_runner::commands
+}  // namespace quarnel_circuit_runner::snark_files

@@ -1,4 +1,4 @@
-#include "circuit-runner/commands/constraint_file.hpp"
+#include "circuit-runner/snark_files/constraint_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "testing/program.hpp"
 #include "testing/snarkjs_files.hpp"
 
-namespace quarnel_circuit_runner::commands {
+namespace quarnel_circuit_runner::snark_files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -120,4 +120,4 @@ TEST(ReadCircuitSize, FlawedFilesFailNamingTheFileAndTheFlaw) {
 }
 
 }  // namespace
-}  // namespace quarnel_circuit_runner::commands
+}  // namespace quarnel_circuit_runner::snark_files

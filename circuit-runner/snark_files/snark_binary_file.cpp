@@ -1,4 +1,4 @@
-#include "circuit-runner/commands/snark_binary_file.hpp"
+#include "circuit-runner/snark_files/snark_binary_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 
 #include "common/text_forms.hpp"
 
-namespace quarnel_circuit_runner::commands {
+namespace quarnel_circuit_runner::snark_files {
 
 namespace fs = std::filesystem;
 using quarnel_common::display_path;
@@ -171,4 +171,4 @@ quarnel_bn254::Limbs field_element_at(std::string_view bytes, std::size_t offset
   return limbs;
 }
 
-}  // namespace quarnel_circuit_runner::commands
+}  // namespace quarnel_circuit_runner::snark_files

@@ -1,4 +1,4 @@
-#include "circuit-runner/commands/snark_binary_file.hpp"
+#include "circuit-runner/snark_files/snark_binary_file.hpp"
 
 #include <sys/stat.h>
 
@@ -13,7 +13,7 @@
 #include "testing/program.hpp"
 #include "testing/snarkjs_files.hpp"
 
-namespace quarnel_circuit_runner::commands {
+namespace quarnel_circuit_runner::snark_files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -188,4 +188,4 @@ TEST(SnarkBinaryFile, MissingFileFailsToReadWithTheOsError) {
 }
 
 }  // namespace
-}  // namespace quarnel_circuit_runner::commands
+}  // namespace quarnel_circuit_runner::snark_files

@@ -1,4 +1,4 @@
-#include "circuit-runner/commands/powers_of_tau_file.hpp"
+#include "circuit-runner/snark_files/powers_of_tau_file.hpp"
 
 #include <sys/stat.h>
 
@@ -15,7 +15,7 @@
 #include "testing/program.hpp"
 #include "testing/snarkjs_files.hpp"
 
-namespace quarnel_circuit_runner::commands {
+namespace quarnel_circuit_runner::snark_files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -145,4 +145,4 @@ TEST(RequirePowersOfTauFits, LargestDomainIsTheLargestPowerOfTwoDividingRMinusOn
 }
 
 }  // namespace
-}  // namespace quarnel_circuit_runner::commands
+}  // namespace quarnel_circuit_runner::snark_files

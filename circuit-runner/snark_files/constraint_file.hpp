@@ -5,7 +5,7 @@
 
 #include "common/error.hpp"
 
-namespace quarnel_circuit_runner::commands {
+namespace quarnel_circuit_runner::snark_files {
 
 // What a compiled circuit asks of the powers-of-tau file that `snarkjs groth16 setup`
 // turns into its proving key.
@@ -31,4 +31,4 @@ std::uint32_t domain_power(std::uint64_t rows);
 // the operating system's error as its cause.
 quarnel_common::Result<CircuitSize> read_circuit_size(const std::filesystem::path& r1cs);
 
-}  // namespace quarnel_circuit_runner::commands
+}  // namespace quarnel_circuit_runner::snark_files

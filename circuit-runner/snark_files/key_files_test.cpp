@@ -1,4 +1,4 @@
-#include "circuit-runner/commands/key_files.hpp"
+#include "circuit-runner/snark_files/key_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "testing/snarkjs_files.hpp"
 #include "verifier/inputs.hpp"
 
-namespace quarnel_circuit_runner::commands {
+namespace quarnel_circuit_runner::snark_files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -98,4 +98,4 @@ TEST(CheckVerificationKey, DamagedKeysAreNotWholeAndCarryTheReadersError) {
 }
 
 }  // namespace
-}  // namespace quarnel_circuit_runner::commands
+}  // namespace quarnel_circuit_runner::snark_files

@@ -1,4 +1,4 @@
-#include "circuit-runner/commands/constraint_file.hpp"
+#include "circuit-runner/snark_files/constraint_file.hpp"
 
 #include <bit>
 #include <string>
@@ -7,10 +7,10 @@
 #include <fmt/format.h>
 
 #include "bn254/constants.hpp"
-#include "circuit-runner/commands/snark_binary_file.hpp"
+#include "circuit-runner/snark_files/snark_binary_file.hpp"
 #include "common/text_forms.hpp"
 
-namespace quarnel_circuit_runner::commands {
+namespace quarnel_circuit_runner::snark_files {
 
 namespace fs = std::filesystem;
 using quarnel_common::display_path;
@@ -56,4 +56,4 @@ Result<CircuitSize> read_circuit_size(const fs::path& r1cs) {
   return size;
 }
 
-}  // namespace quarnel_circuit_runner::commands
+}  // namespace quarnel_circuit_runner::snark_files
