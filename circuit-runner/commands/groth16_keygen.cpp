@@ -100,6 +100,15 @@ Result<std::uint32_t> beacon_rounds() {
 // so one that cannot be removed ends the run.
 constexpr const char* stale_key_message = "failed to remove stale key: ";
 
+Result<void> proving_key_whole(const fs::path& key) {
+  QUARNEL_TRY(check_proving_key(key));
+  return {};
+}
+Result<void> verification_key_whole(const fs::path& key) {
+  QUARNEL_TRY(check_verification_key(key));
+  return {};
+}
+
 Result<void> remove_stale_key(const fs::path& key) { return quarnel_common::remove_stale_file(key, stale_key_message); }
 
 // Runs one snarkjs step as the maker of `output`, which must come out whole. snarkjs
@@ -143,13 +152,13 @@ Result<SetupKeys> run_groth16_keygen(const quarnel_shared::ArtifactsLayout& layo
 
   CommandSpec setup_step("snarkjs", work_dir);
   setup_step.arg("groth16").arg("setup").arg_path(files.constraints).arg_path(ptau).arg_path(files.initial_key);
-  QUARNEL_TRY(run_snarkjs_step(setup_step, files.initial_key, check_proving_key, execute));
+  QUARNEL_TRY(run_snarkjs_step(setup_step, files.initial_key, proving_key_whole, execute));
 
   CommandSpec contribution("snarkjs", work_dir);
   contribution.arg("zkey").arg("contribute").arg_path(files.initial_key).arg_path(files.contributed_key).arg("-v");
   if (contributor) contribution.arg("--name=" + *contributor);
   contribution.arg("-e=" + contribution_entropy());
-  QUARNEL_TRY(run_snarkjs_step(contribution, files.contributed_key, check_proving_key, execute));
+  QUARNEL_TRY(run_snarkjs_step(contribution, files.contributed_key, proving_key_whole, execute));
 
   CommandSpec beacon_step("snarkjs", work_dir);
   beacon_step.arg("zkey")
@@ -158,7 +167,7 @@ Result<SetupKeys> run_groth16_keygen(const quarnel_shared::ArtifactsLayout& layo
       .arg_path(files.final_key)
       .arg(settings.beacon)
       .arg(std::to_string(settings.beacon_rounds));
-  QUARNEL_TRY(run_snarkjs_step(beacon_step, files.final_key, check_proving_key, execute));
+  QUARNEL_TRY(run_snarkjs_step(beacon_step, files.final_key, proving_key_whole, execute));
 
   CommandSpec export_step("snarkjs", work_dir);
   export_step.arg("zkey")
@@ -166,7 +175,7 @@ Result<SetupKeys> run_groth16_keygen(const quarnel_shared::ArtifactsLayout& layo
       .arg("verificationkey")
       .arg_path(files.final_key)
       .arg_path(files.verification_key);
-  QUARNEL_TRY(run_snarkjs_step(export_step, files.verification_key, check_verification_key, execute));
+  QUARNEL_TRY(run_snarkjs_step(export_step, files.verification_key, verification_key_whole, execute));
 
   // The initial key carries no contribution; only the contributed and final keys are
   // kept. One that stays is harmless: every ceremony replaces it in its first step.

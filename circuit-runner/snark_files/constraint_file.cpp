@@ -25,6 +25,7 @@ constexpr std::string_view noun = "constraint file";
 // then u32 wires, public outputs, public inputs, private inputs, u64 labels and u32
 // constraints.
 constexpr std::size_t header_size = 64;
+constexpr std::size_t wires_at = 36;
 constexpr std::size_t outputs_at = 40;
 constexpr std::size_t public_inputs_at = 44;
 constexpr std::size_t constraints_at = 60;
@@ -48,6 +49,7 @@ Result<CircuitSize> read_circuit_size(const fs::path& r1cs) {
       read_field_header(file, noun, header_size, quarnel_bn254::scalar_modulus, not_bn254(r1cs)));
 
   CircuitSize size{
+      .wires = u32_at(bytes, wires_at),
       .constraints = u32_at(bytes, constraints_at),
       .public_inputs = u32_at(bytes, public_inputs_at),
       .outputs = u32_at(bytes, outputs_at),

@@ -10,6 +10,7 @@ namespace quarnel_circuit_runner::snark_files {
 // What a compiled circuit asks of the powers-of-tau file that `snarkjs groth16 setup`
 // turns into its proving key.
 struct CircuitSize {
+  std::uint32_t wires = 0;  // the constant 1 among them
   std::uint32_t constraints = 0;
   std::uint32_t public_inputs = 0;
   std::uint32_t outputs = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 #include "common/error.hpp"
@@ -7,16 +8,28 @@
 // Whether the keys a ceremony leaves are whole, before anything trusts them.
 namespace quarnel_circuit_runner::snark_files {
 
+// What a proving key's Groth16 header (section 2) says of the circuit it was made for.
+struct ProvingKeyHeader {
+  std::uint32_t variables = 0;       // the circuit's wires, the constant 1 among them
+  std::uint32_t public_signals = 0;  // its public outputs and inputs
+  std::uint32_t domain_size = 0;     // points of the evaluation domain, a power of two
+};
+
 // A Groth16 proving key (.zkey) is whole when it is a whole snarkjs container with
 // magic "zkey" and version 1, sections 1 to 10 are all there, and section 1 names the
 // Groth16 protocol. Errors name the key: "proving key <path> is not whole: cut short in
 // section 7", "...: section 9 is missing", "...: it is empty", "...: not a zkey file",
 // "proving key <path> is not a Groth16 key"; a file that cannot be read is "failed to
 // read <path>" with the operating system's error as its cause.
-quarnel_common::Result<void> check_proving_key(const std::filesystem::path& zkey);
+quarnel_common::Result<ProvingKeyHeader> check_proving_key(const std::filesystem::path& zkey);
+
+// What a verification key says of the circuit it was made for.
+struct VerificationKeyHeader {
+  std::uint64_t public_signals = 0;  // nPublic
+};
 
 // A verification key is whole when the in-process verifier reads it; otherwise the
 // error is "verification key <path> is not whole" with the reader's error as its cause.
-quarnel_common::Result<void> check_verification_key(const std::filesystem::path& verification_key);
+quarnel_common::Result<VerificationKeyHeader> check_verification_key(const std::filesystem::path& verification_key);
 
 }  // namespace quarnel_circuit_runner::snark_files
