@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "common/ending_signals.hpp"
 #include "common/file_descriptor.hpp"
+#include "common/staged_files.hpp"
 
 namespace quarnel_common {
 
@@ -39,13 +39,6 @@ Result<std::string> read_whole_file(const fs::path& path) {
 
 namespace {
 
-// A name beside `path` that no other writer uses: the process id, and a count for the
-// files this process writes.
-fs::path temporary_name_beside(const fs::path& path) {
-  static std::atomic<unsigned> written{0};
-  return path.parent_path() / fmt::format(".{}.{}.{}.tmp", path.filename().string(), ::getpid(), written++);
-}
-
 Result<void> write_durably_and_rename(FileDescriptor file, const fs::path& temporary, const fs::path& path,
                                       std::optional<mode_t> permissions, std::string_view content) {
   if (permissions && ::fchmod(file.get(), *permissions) != 0) return fail_errno(errno);
@@ -68,9 +61,10 @@ std::optional<mode_t> permissions_to_keep(const fs::path& path) {
 Result<void> replace_file(const fs::path& path, std::string_view content) {
   QUARNEL_TRY(ending_signals::interruption_point());
   const std::optional<mode_t> permissions = permissions_to_keep(path);
+  remove_stale_temporaries(path);
 
   for (unsigned attempt = 0;; ++attempt) {
-    const fs::path temporary = temporary_name_beside(path);
+    const fs::path temporary = temporary_beside(path);
     const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor < 0) {
       // A name left by a killed process that had our pid; another one will do.

@@ -307,6 +307,38 @@ std::vector<std::string> entries_of(const fs::path& dir) {
   return names;
 }
 
+namespace {
+
+// Short content as it is; longer content as its size and a hash, so that a failing
+// comparison of trees stays readable.
+std::string content_digest(const std::string& content) {
+  if (content.size() <= 200) return content;
+  std::uint64_t hash = 0xcbf29ce484222325u;  // 64-bit FNV-1a
+  for (const char byte : content) hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3u;
+  std::ostringstream digest;
+  digest << "<" << content.size() << " bytes, FNV-1a " << std::hex << hash << ">";
+  return digest.str();
+}
+
+}  // namespace
+
+std::map<std::string, std::string> tree_of(const fs::path& dir) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().lexically_relative(dir).string();
+    if (entry.is_symlink()) {
+      tree[name] = "link to " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      tree[name] = "directory";
+    } else if (entry.is_regular_file()) {
+      tree[name] = "file " + content_digest(read_file(entry.path()));
+    } else {
+      tree[name] = "special file";
+    }
+  }
+  return tree;
+}
+
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream buffer;
@@ -366,6 +398,38 @@ std::vector<std::string> level_and_fields(const std::string& out) {
   std::vector<std::string> lines;
   for (const LogEvent& event : log_events(out)) lines.push_back(event.level + " " + event.fields);
   return lines;
+}
+
+std::string with_temporary_names_generic(const std::string& text) {
+  // Each ".tmp" ends a name "<dot><digits>.<digits>.tmp" when two runs of digits, each
+  // after a dot, stand before it.
+  const auto digits_before = [&text](std::size_t end) {
+    std::size_t start = end;
+    while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9') --start;
+    return start < end && start > 0 && text[start - 1] == '.' ? start - 1 : std::string::npos;
+  };
+  std::string generic;
+  std::size_t copied = 0;
+  for (std::size_t at = text.find(".tmp"); at != std::string::npos; at = text.find(".tmp", at + 4)) {
+    const std::size_t count_dot = digits_before(at);
+    if (count_dot == std::string::npos) continue;
+    const std::size_t pid_dot = digits_before(count_dot);
+    if (pid_dot == std::string::npos || pid_dot < copied) continue;
+    generic += text.substr(copied, pid_dot - copied) + ".<pid>.<n>.tmp";
+    copied = at + 4;
+  }
+  return generic + text.substr(copied);
+}
+
+pid_t ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  if (child < 0 || ::waitpid(child, nullptr, 0) != child) throw std::runtime_error("could not start and reap a child");
+  return child;
+}
+
+std::filesystem::path temporary_name(const std::filesystem::path& place) {
+  return place.parent_path() / ("." + place.filename().string() + ".<pid>.<n>.tmp");
 }
 
 }  // namespace quarnel_testing

@@ -114,8 +114,22 @@ std::string read_file(const std::filesystem::path& path);
 // The names in a directory, sorted.
 std::vector<std::string> entries_of(const std::filesystem::path& dir);
 void write_file(const std::filesystem::path& path, const std::string& content);
+// Every entry below `dir`, links not followed, by its path relative to `dir`: its kind
+// and its content (its size and a hash when longer than 200 bytes) or target. Hidden
+// names are entries too, so that a temporary left behind shows.
+std::map<std::string, std::string> tree_of(const std::filesystem::path& dir);
 // Writes an executable shell script (a stand-in program) at `path`.
 void write_script(const std::filesystem::path& path, const std::string& body);
+
+// The tool builds each file under a temporary name beside its place,
+// ".<name>.<pid>.<n>.tmp". In `text` (an announced command, an error), each such name
+// reads ".<name>.<pid>.<n>.tmp" word for word, so that a test can compare it; and
+// temporary_name gives a place's temporary name in that form.
+std::string with_temporary_names_generic(const std::string& text);
+std::filesystem::path temporary_name(const std::filesystem::path& place);
+// The process id of a process that has ended, for the temporary names of a run that a
+// SIGKILL cut off.
+pid_t ended_process();
 
 // The events of a log written without styling (NO_COLOR), each with its timestamp and
 // level columns cut off, or with the timestamp alone cut off ("WARN message fields");

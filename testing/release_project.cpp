@@ -12,11 +12,12 @@ namespace quarnel_testing {
 namespace fs = std::filesystem;
 
 void write_artifacts_tree(const fs::path& artifacts_root) {
-  write_file(artifacts_root / "circuits/main/main_c.r1cs", "r1cs: constraints\n");
   write_file(artifacts_root / "circuits/main/main_c_cpp/Makefile", "main_c: main_c.cpp\n");
   write_file(artifacts_root / "circuits/main/main_c_cpp/main_c.cpp", "int main() { return 0; }\n");
   write_file(artifacts_root / "circuits/main/main_c_cpp/main_c.dat", std::string("\x00\x01\x02\xff", 4));
-  // package-circuit makes sure the keys are whole, so these are real ones.
+  // package-circuit makes sure the keys are whole and made for the circuit, so these
+  // are the tiny circuit's real ones.
+  fs::copy_file(compiled_tiny_circuit() / "main_c.r1cs", artifacts_root / "circuits/main/main_c.r1cs");
   const fs::path keys = tiny_circuit_keys();
   for (const char* key : {"proving/main_final.zkey", "verifying/verification_key.json"}) {
     fs::create_directories((artifacts_root / key).parent_path());
@@ -94,21 +95,6 @@ std::string archive_member(const fs::path& archive, const std::string& member) {
   auto run = run_program({"tar", "-xzOf", archive.string(), member});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   return run.out;
-}
-
-std::map<std::string, std::string> tree_of(const fs::path& dir) {
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    const std::string name = entry.path().lexically_relative(dir).string();
-    if (entry.is_symlink()) {
-      tree[name] = "link to " + fs::read_symlink(entry.path()).string();
-    } else if (entry.is_directory()) {
-      tree[name] = "directory";
-    } else {
-      tree[name] = "file " + read_file(entry.path());
-    }
-  }
-  return tree;
 }
 
 std::string error_report(const std::string& message) { return "Error: " + message + "\n"; }

@@ -13,8 +13,8 @@
 // circom/VERSION.
 namespace quarnel_testing {
 
-// The six files every release holds, the keys among them copied from
-// tiny_circuit_keys(), then the powers-of-tau file the manifest names.
+// The six files every release holds, the constraint file and the keys among them the
+// tiny circuit's real ones, then the powers-of-tau file the manifest names.
 void write_artifacts_tree(const std::filesystem::path& artifacts_root);
 
 class ReleaseProject {
@@ -64,9 +64,6 @@ std::string archive_member(const std::filesystem::path& archive, const std::stri
 // The `tar -tvzf` lines; each begins with the member's type ("-" for a regular file,
 // "l" for a symbolic link, "h" for a hard link).
 std::vector<std::string> verbose_archive_listing(const std::filesystem::path& archive);
-
-// Every entry below `dir`, links not followed: its kind and its content or target.
-std::map<std::string, std::string> tree_of(const std::filesystem::path& dir);
 
 // The error report as the runner writes it for a message with no cause.
 std::string error_report(const std::string& message);

@@ -19,6 +19,19 @@ namespace fs = std::filesystem;
 using quarnel_testing::event_fields;
 using quarnel_testing::TempDir;
 using quarnel_testing::TinyProject;
+using quarnel_testing::with_temporary_names_generic;
+
+// Where a compile into `output` builds the circuit before it publishes it, generic.
+std::string staging_of(const std::string& output) {
+  return (fs::path(output) / ".main_c.<pid>.<n>.tmp").string();
+}
+
+// The run's events, each temporary name in them in its generic form.
+std::vector<std::string> generic_events(const std::string& out) {
+  std::vector<std::string> events = event_fields(out);
+  for (std::string& event : events) event = with_temporary_names_generic(event);
+  return events;
+}
 
 std::string circom_event(const fs::path& templates, const std::string& output, const fs::path& work_dir,
                          bool execute) {
@@ -28,7 +41,7 @@ std::string circom_event(const fs::path& templates, const std::string& output, c
 }
 
 std::string make_event(const fs::path& output, bool execute) {
-  return "prepared command program=\"make\" args=[] work_dir=" + (output / "main_c_cpp").string() +
+  return "prepared command program=\"make\" args=[] work_dir=" + (fs::path(staging_of(output)) / "main_c_cpp").string() +
          " execute=" + (execute ? "true" : "false");
 }
 
@@ -40,7 +53,7 @@ struct DryRunCase {
   std::string name;
   std::vector<std::string> args;
   std::string output;         // as given, and as the result shows it
-  std::string circom_output;  // what circom is told: relative to the runner's directory, not circom's
+  std::string circom_output;  // where circom is told to write: made absolute, as circom runs elsewhere
   std::string templates;
 };
 
@@ -68,11 +81,12 @@ TEST(Compile, DryRunAnnouncesBothCommandsWithoutCircomAndCreatesNothing) {
     EXPECT_EQ(run.err, "");
     const std::vector<std::string> expected{
         "dry run - output directory was not created compile_dry_run=" + test.output,
-        circom_event(project.root() / test.templates, test.circom_output, project.root() / "circom", false),
+        circom_event(project.root() / test.templates, staging_of(test.circom_output), project.root() / "circom",
+                     false),
         make_event(test.output, false),
         "compile_output=" + test.output,
     };
-    EXPECT_EQ(event_fields(run.out), expected);
+    EXPECT_EQ(generic_events(run.out), expected);
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(project.root()), fs::directory_iterator()),
               std::vector<fs::path>{project.root() / "circom"});
   }
@@ -93,11 +107,14 @@ TEST(Compile, CompilesTheTinyCircuitWithCircomAndMake) {
   }
   EXPECT_EQ(::access((output / "main_c_cpp" / "main_c").c_str(), X_OK), 0);
 
-  const auto events = event_fields(run.out);
+  const auto events = generic_events(run.out);
   ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.front(), circom_event(project.templates(), output.string(), project.root() / "circom", true));
+  EXPECT_EQ(events.front(),
+            circom_event(project.templates(), staging_of(output.string()), project.root() / "circom", true));
   EXPECT_TRUE(any_line_contains(events, make_event(output, true)));
   EXPECT_EQ(events.back(), "compile_output=" + output.string());
+  EXPECT_EQ(quarnel_testing::entries_of(output), (std::vector<std::string>{"main_c.r1cs", "main_c.sym", "main_c_cpp",
+                                                                          "main_c_js"}));
 }
 
 TEST(Compile, CompilesAgainOverAnEarlierCompile) {
@@ -138,11 +155,14 @@ TEST(Compile, RunsCircomBesideTheTemplatesAndMakeInTheNativeSources) {
                {"RECORD", record.path().string()}}});
   ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
 
+  const std::string staging = staging_of((project.root() / "out dir").string());
   EXPECT_EQ(quarnel_testing::read_file(record / "circom-dir"), (project.root() / "my circuit").string() + "\n");
-  EXPECT_EQ(quarnel_testing::read_file(record / "circom-args"),
-            (templates / "main.circom").string() + "\n--r1cs\n--wasm\n--sym\n--c\n--no_asm\n--O2\n-o\n" +
-                (project.root() / "out dir").string() + "\n");
-  EXPECT_EQ(quarnel_testing::read_file(record / "make-dir"), (project.root() / "out dir" / "main_c_cpp").string() + "\n");
+  EXPECT_EQ(with_temporary_names_generic(quarnel_testing::read_file(record / "circom-args")),
+            (templates / "main.circom").string() + "\n--r1cs\n--wasm\n--sym\n--c\n--no_asm\n--O2\n-o\n" + staging +
+                "\n");
+  EXPECT_EQ(with_temporary_names_generic(quarnel_testing::read_file(record / "make-dir")),
+            staging + "/main_c_cpp\n");
+  EXPECT_EQ(quarnel_testing::read_file(project.root() / "out dir" / "main_c_cpp" / "main_c"), "built\n");
   EXPECT_EQ(event_fields(run.out).back(), "compile_output=out dir");
 }
 
@@ -214,28 +234,49 @@ TEST(Compile, MissingPrerequisiteIsReportedBeforeAnythingIsRemovedOrCreated) {
   }
 }
 
-// Nothing of the earlier compile stays either, the native generator least of all:
-// it would outlive the sources it was built from.
-TEST(Compile, FailingCircomStopsBeforeMakeAndLeavesNoCompiledCircuit) {
-  TinyProject project;
-  project.install_compiled_circuit();
-  quarnel_testing::write_file(project.templates() / "main.circom",
-                              "pragma circom 2.0.0;\ntemplate T() { signal input a; signal output b; b <== a * ; }\n"
-                              "component main = T();\n");
-  auto run = project.run({"compile"});
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err.rfind("Error: command failed: \"circom\"\nstdout: ", 0), 0u) << run.err;
-  EXPECT_NE(run.err.find("\nstderr: "), std::string::npos);
-  EXPECT_NE(run.err.find("illegal expression"), std::string::npos) << run.err;
+// A compile is published whole or not at all: one that fails leaves the earlier
+// compiled circuit as it was, which the keys of its ceremony go with, and nothing of
+// its own.
+TEST(Compile, FailingCompileLeavesTheEarlierCompiledCircuitAsItWas) {
+  struct Case {
+    std::string name;
+    std::string circom;  // a stand-in script, or empty for the real circom on a broken main.circom
+    std::string make;    // a stand-in script, or empty for the real make
+    std::string error_start;
+  };
+  const std::string writes_everything = R"(for out; do :; done
+mkdir -p "$out/main_c_js" "$out/main_c_cpp"
+for f in main_c.r1cs main_c_js/main_c.wasm main_c_js/generate_witness.js main_c_cpp/Makefile main_c_cpp/main_c.cpp \
+         main_c_cpp/main_c.dat; do
+  echo new > "$out/$f"
+done
+)";
+  const std::vector<Case> cases{
+      {"circom fails", "", "", "Error: command failed: \"circom\"\nstdout: "},
+      {"circom writes part and exits 0", "for out; do :; done\necho new > \"$out/main_c.r1cs\"\n", "",
+       "Error: circom did not write "},
+      {"make fails", writes_everything, "echo new > main_c\nexit 2\n", "Error: command failed: \"make\"\n"},
+      {"make exits 0 without the generator", writes_everything, "exit 0\n", "Error: make did not write "},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    TinyProject project;
+    project.install_compiled_circuit();
+    const auto earlier = quarnel_testing::tree_of(project.compiled_circuit());
+    TempDir bin;
+    if (test.circom.empty()) {
+      quarnel_testing::write_file(project.templates() / "main.circom",
+                                  "pragma circom 2.0.0;\ntemplate T() { signal input a; signal output b; b <== a * ; }\n"
+                                  "component main = T();\n");
+    } else {
+      quarnel_testing::write_script(bin / "circom", test.circom);
+    }
+    if (!test.make.empty()) quarnel_testing::write_script(bin / "make", test.make);
 
-  const auto events = event_fields(run.out);
-  EXPECT_EQ(events, std::vector<std::string>{circom_event(project.templates(), project.compiled_circuit().string(),
-                                                          project.root() / "circom", true)});
-  EXPECT_FALSE(any_line_contains(events, "program=\"make\""));
-  for (const char* file : {"main_c.r1cs", "main_c_js/main_c.wasm", "main_c_js/generate_witness.js",
-                           "main_c_cpp/Makefile", "main_c_cpp/main_c.cpp", "main_c_cpp/main_c.dat",
-                           "main_c_cpp/main_c"}) {
-    EXPECT_FALSE(fs::exists(project.compiled_circuit() / file)) << file;
+    auto run = project.run({"compile"}, {.env = {{"PATH", bin.path().string() + ":" + quarnel_testing::toolchain_path()}}});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_TRUE(run.err.starts_with(test.error_start)) << run.err;
+    EXPECT_EQ(quarnel_testing::tree_of(project.compiled_circuit()), earlier);
   }
 }
 

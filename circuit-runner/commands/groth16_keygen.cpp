@@ -7,16 +7,18 @@
 #include <cerrno>
 #include <initializer_list>
 #include <limits>
+#include <span>
 
 #include <fmt/format.h>
 
 #include "circuit-runner/commands/ceremony_files.hpp"
-#include "circuit-runner/snark_files/constraint_file.hpp"
-#include "circuit-runner/snark_files/key_files.hpp"
-#include "circuit-runner/snark_files/powers_of_tau_file.hpp"
 #include "circuit-runner/commands/program_step.hpp"
 #include "circuit-runner/runner/command_spec.hpp"
 #include "circuit-runner/runner/node_heap.hpp"
+#include "circuit-runner/snark_files/circuit_keys.hpp"
+#include "circuit-runner/snark_files/constraint_file.hpp"
+#include "circuit-runner/snark_files/key_files.hpp"
+#include "circuit-runner/snark_files/powers_of_tau_file.hpp"
 #include "common/environment.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
@@ -26,13 +28,16 @@ namespace quarnel_circuit_runner::commands {
 
 namespace fs = std::filesystem;
 using quarnel_common::Result;
-using snark_files::CircuitSize;
-using snark_files::PowersOfTau;
 using snark_files::check_proving_key;
 using snark_files::check_verification_key;
+using snark_files::CircuitSize;
+using snark_files::KeyPair;
+using snark_files::PowersOfTau;
 using snark_files::read_circuit_size;
 using snark_files::read_powers_of_tau;
+using snark_files::require_keys_of_circuit;
 using snark_files::require_powers_of_tau_fits;
+using snark_files::VerificationKeyHeader;
 using runner::CommandSpec;
 
 namespace {
@@ -96,29 +101,38 @@ Result<std::uint32_t> beacon_rounds() {
   return rounds;
 }
 
-// A key that stayed would pass for the output of the run that failed to replace it,
-// so one that cannot be removed ends the run.
-constexpr const char* stale_key_message = "failed to remove stale key: ";
-
 Result<void> proving_key_whole(const fs::path& key) {
   QUARNEL_TRY(check_proving_key(key));
   return {};
 }
+
 Result<void> verification_key_whole(const fs::path& key) {
   QUARNEL_TRY(check_verification_key(key));
   return {};
 }
 
-Result<void> remove_stale_key(const fs::path& key) { return quarnel_common::remove_stale_file(key, stale_key_message); }
+// Runs one snarkjs step as the maker of `output`. snarkjs reports some failures only in
+// its log and still exits 0, and one cut off mid-write leaves a partial key; either way
+// the output is not taken.
+Result<void> run_snarkjs_step(const CommandSpec& step, const StepOutput& output, bool execute) {
+  return run_step(step, fmt::format("snarkjs {} {}", step.args.at(0), step.args.at(1)), std::span(&output, 1),
+                  execute);
+}
 
-// Runs one snarkjs step as the maker of `output`, which must come out whole. snarkjs
-// reports some failures only in its log and still exits 0, and one cut off mid-write
-// leaves a partial key; either way the output must not stay to pass for this step's work.
-Result<void> run_snarkjs_step(const CommandSpec& step, const fs::path& output,
-                              Result<void> (*check_whole)(const fs::path&), bool execute) {
-  const StepOutput outputs[] = {
-      {.path = output, .stale_removal_message = stale_key_message, .check_whole = check_whole}};
-  return run_step(step, fmt::format("snarkjs {} {}", step.args.at(0), step.args.at(1)), outputs, execute);
+// snarkjs made both keys from `constraints`, so they must fit it; checked all the same
+// before they replace keys that a published release may rest on.
+Result<void> require_staged_keys_of_circuit(const StagedKeys& keys, const fs::path& constraints) {
+  const CircuitSize circuit = QUARNEL_TRY(read_circuit_size(constraints));
+  const VerificationKeyHeader verifying = QUARNEL_TRY(check_verification_key(keys.verification.staged));
+  for (const StepOutput* proving_key : {&keys.contributed, &keys.final_key}) {
+    const KeyPair pair{.proving_key = proving_key->staged,
+                       .proving = QUARNEL_TRY(check_proving_key(proving_key->staged)),
+                       .verification_key = keys.verification.staged,
+                       .verifying = verifying};
+    QUARNEL_TRY(with_context(require_keys_of_circuit(pair, constraints, circuit),
+                             "the ceremony made keys that do not fit its own circuit"));
+  }
+  return {};
 }
 
 }  // namespace
@@ -131,67 +145,90 @@ Result<CeremonySettings> read_ceremony_settings() {
   return settings;
 }
 
-Result<SetupKeys> run_groth16_keygen(const quarnel_shared::ArtifactsLayout& layout, const fs::path& ptau,
-                                     const std::optional<std::string>& contributor, const CeremonySettings& settings,
-                                     bool force, bool execute) {
-  const CeremonyFiles files = ceremony_files(layout);
+Result<StagedKeys> make_keys_aside(const CeremonyFiles& files, const fs::path& constraints, const fs::path& ptau,
+                                   const std::optional<std::string>& contributor, const CeremonySettings& settings,
+                                   quarnel_common::TemporaryFiles& temporaries, bool execute) {
   const fs::path work_dir = files.circuit_dir.parent_path();
-
   if (execute) {
-    for (const fs::path* input : {&ptau, &files.constraints}) QUARNEL_TRY(quarnel_common::require_file(*input));
-    for (const fs::path* key :
-         {&files.initial_key, &files.contributed_key, &files.final_key, &files.verification_key}) {
+    for (const fs::path* input : {&ptau, &constraints}) QUARNEL_TRY(quarnel_common::require_file(*input));
+    for (const fs::path* key : {&files.initial_key, &files.verification_key}) {
       QUARNEL_TRY(quarnel_common::ensure_directory(key->parent_path()));
     }
-    // With force no key of an earlier ceremony survives, even when the first step fails.
-    if (force) {
-      for (const fs::path* key : {&files.initial_key, &files.contributed_key}) QUARNEL_TRY(remove_stale_key(*key));
-    }
-    QUARNEL_TRY(remove_earlier_ceremony_results(files));
   }
+  const StepOutput initial = stage_output(temporaries, files.initial_key, proving_key_whole);
+  const StagedKeys keys{
+      .contributed = stage_output(temporaries, files.contributed_key, proving_key_whole),
+      .final_key = stage_output(temporaries, files.final_key, proving_key_whole),
+      .verification = stage_output(temporaries, files.verification_key, verification_key_whole),
+  };
 
   CommandSpec setup_step("snarkjs", work_dir);
-  setup_step.arg("groth16").arg("setup").arg_path(files.constraints).arg_path(ptau).arg_path(files.initial_key);
-  QUARNEL_TRY(run_snarkjs_step(setup_step, files.initial_key, proving_key_whole, execute));
+  setup_step.arg("groth16").arg("setup").arg_path(constraints).arg_path(ptau).arg_path(initial.staged);
+  QUARNEL_TRY(run_snarkjs_step(setup_step, initial, execute));
 
   CommandSpec contribution("snarkjs", work_dir);
-  contribution.arg("zkey").arg("contribute").arg_path(files.initial_key).arg_path(files.contributed_key).arg("-v");
+  contribution.arg("zkey").arg("contribute").arg_path(initial.staged).arg_path(keys.contributed.staged).arg("-v");
   if (contributor) contribution.arg("--name=" + *contributor);
   contribution.arg("-e=" + contribution_entropy());
-  QUARNEL_TRY(run_snarkjs_step(contribution, files.contributed_key, proving_key_whole, execute));
+  QUARNEL_TRY(run_snarkjs_step(contribution, keys.contributed, execute));
 
   CommandSpec beacon_step("snarkjs", work_dir);
   beacon_step.arg("zkey")
       .arg("beacon")
-      .arg_path(files.contributed_key)
-      .arg_path(files.final_key)
+      .arg_path(keys.contributed.staged)
+      .arg_path(keys.final_key.staged)
       .arg(settings.beacon)
       .arg(std::to_string(settings.beacon_rounds));
-  QUARNEL_TRY(run_snarkjs_step(beacon_step, files.final_key, proving_key_whole, execute));
+  QUARNEL_TRY(run_snarkjs_step(beacon_step, keys.final_key, execute));
 
   CommandSpec export_step("snarkjs", work_dir);
   export_step.arg("zkey")
       .arg("export")
       .arg("verificationkey")
-      .arg_path(files.final_key)
-      .arg_path(files.verification_key);
-  QUARNEL_TRY(run_snarkjs_step(export_step, files.verification_key, verification_key_whole, execute));
+      .arg_path(keys.final_key.staged)
+      .arg_path(keys.verification.staged);
+  QUARNEL_TRY(run_snarkjs_step(export_step, keys.verification, execute));
 
-  // The initial key carries no contribution; only the contributed and final keys are
-  // kept. One that stays is harmless: every ceremony replaces it in its first step.
-  if (execute) ::unlink(files.initial_key.c_str());
+  if (execute) QUARNEL_TRY(require_staged_keys_of_circuit(keys, constraints));
+  return keys;
+}
+
+Result<void> check_key_places(const CeremonyFiles& files) {
+  for (const fs::path* key : {&files.initial_key, &files.contributed_key, &files.final_key, &files.verification_key}) {
+    QUARNEL_TRY(quarnel_common::check_replaceable(*key));
+  }
+  return {};
+}
+
+void add_key_publication(const StagedKeys& keys, const CeremonyFiles& files,
+                         quarnel_common::Publication& publication) {
+  publication.removed_first.push_back(files.verification_key);
+  for (const StepOutput* key : {&keys.contributed, &keys.final_key, &keys.verification}) {
+    publication.placements.push_back({.built = key->staged, .place = key->place});
+  }
+  // The initial key carries no contribution; only the contributed and final keys are kept.
+  publication.removed_after.push_back(files.initial_key);
+}
+
+Result<SetupKeys> run_groth16_keygen(const quarnel_shared::ArtifactsLayout& layout, const fs::path& ptau,
+                                     const std::optional<std::string>& contributor, const CeremonySettings& settings,
+                                     bool execute) {
+  const CeremonyFiles files = ceremony_files(layout);
+  quarnel_common::TemporaryFiles temporaries;
+  const StagedKeys keys =
+      QUARNEL_TRY(make_keys_aside(files, files.constraints, ptau, contributor, settings, temporaries, execute));
+  if (execute) {
+    quarnel_common::Publication publication;
+    add_key_publication(keys, files, publication);
+    QUARNEL_TRY(quarnel_common::publish(publication));
+  }
   return SetupKeys{.proving_key = files.final_key, .verification_key = files.verification_key};
 }
 
-Result<void> check_ceremony_inputs(const fs::path& ptau, const fs::path& constraints) {
+Result<void> check_ceremony_inputs(const fs::path& ptau, const fs::path& constraints, const fs::path& circuit_name) {
   const PowersOfTau powers = QUARNEL_TRY(read_powers_of_tau(ptau));
   const CircuitSize circuit = QUARNEL_TRY(read_circuit_size(constraints));
-  return require_powers_of_tau_fits(ptau, powers, constraints, circuit);
-}
-
-Result<void> remove_earlier_ceremony_results(const CeremonyFiles& files) {
-  for (const fs::path* key : {&files.final_key, &files.verification_key}) QUARNEL_TRY(remove_stale_key(*key));
-  return {};
+  return require_powers_of_tau_fits(ptau, powers, circuit_name, circuit);
 }
 
 Result<std::uint32_t> parse_u32(std::string_view name, std::string_view value) {

@@ -18,14 +18,23 @@
 namespace {
 
 namespace fs = std::filesystem;
-using quarnel_testing::event_fields;
+using quarnel_testing::temporary_name;
 using quarnel_testing::TinyProject;
+using quarnel_testing::with_temporary_names_generic;
 using Environment = std::map<std::string, std::optional<std::string>>;
 
 constexpr const char* built_in_beacon =
     "9c41e7a03b5d28f6170ce4ab8d3962f05e7b1c84a6d0392fb7e15c6048ad93e27f0b5c18d6e3a49f20c7b8e1";
 
-// A project with a powers-of-tau file of its own that serves the tiny circuit.
+// The run's events, each temporary name in them in its generic form.
+std::vector<std::string> event_fields(const std::string& out) {
+  std::vector<std::string> events = quarnel_testing::event_fields(out);
+  for (std::string& event : events) event = with_temporary_names_generic(event);
+  return events;
+}
+
+// A project with a powers-of-tau file of its own that serves the tiny circuit. Each
+// step writes its key under a temporary name beside the key's place.
 struct KeygenProject {
   TinyProject project;
   fs::path ptau = project.root() / "given.ptau";
@@ -50,29 +59,31 @@ struct KeygenProject {
     return project.run(argv, {.env = env});
   }
 
+  std::string staged(const fs::path& place) const { return temporary_name(place).string(); }
+
   std::string setup_event(bool execute) const {
     return "prepared command program=\"snarkjs\" args=[\"groth16\", \"setup\", \"" +
            (circuits / "main" / "main_c.r1cs").string() + "\", \"" + ptau.string() + "\", \"" +
-           (proving / "main_0000.zkey").string() + "\"] work_dir=" + circuits.string() +
+           staged(proving / "main_0000.zkey") + "\"] work_dir=" + circuits.string() +
            " execute=" + (execute ? "true" : "false");
   }
 
   // The contribution's event up to its entropy argument, which differs on every run.
   std::string contribution_event_start(const std::string& name_argument) const {
     return "prepared command program=\"snarkjs\" args=[\"zkey\", \"contribute\", \"" +
-           (proving / "main_0000.zkey").string() + "\", \"" + (proving / "main_0001.zkey").string() +
+           staged(proving / "main_0000.zkey") + "\", \"" + staged(proving / "main_0001.zkey") +
            "\", \"-v\", " + name_argument + "\"-e=";
   }
 
   std::string beacon_event(const std::string& beacon, const std::string& rounds) const {
     return "prepared command program=\"snarkjs\" args=[\"zkey\", \"beacon\", \"" +
-           (proving / "main_0001.zkey").string() + "\", \"" + (proving / "main_final.zkey").string() + "\", \"" +
+           staged(proving / "main_0001.zkey") + "\", \"" + staged(proving / "main_final.zkey") + "\", \"" +
            beacon + "\", \"" + rounds + "\"] work_dir=" + circuits.string() + " execute=false";
   }
 
   std::string export_event() const {
     return "prepared command program=\"snarkjs\" args=[\"zkey\", \"export\", \"verificationkey\", \"" +
-           (proving / "main_final.zkey").string() + "\", \"" + (verifying / "verification_key.json").string() +
+           staged(proving / "main_final.zkey") + "\", \"" + staged(verifying / "verification_key.json") +
            "\"] work_dir=" + circuits.string() + " execute=false";
   }
 
@@ -288,41 +299,46 @@ TEST(Groth16Keygen, EverySnarkjsStepGetsTheHeapLimitAndTheInitialKeyGoes) {
                {"QUARNEL_ZKEY_BEACON_ROUNDS", std::nullopt}}});
   ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
 
-  const std::string recorded = quarnel_testing::read_file(record);
+  const std::string recorded = with_temporary_names_generic(quarnel_testing::read_file(record));
   const std::string heap = "--max-old-space-size=2048|";
-  const std::string proving = keygen.proving.string() + "/";
+  const auto staged = [&keygen](const std::string& key) { return keygen.staged(keygen.proving / key); };
   const std::string expected_start =
       heap + "groth16 setup " + (keygen.circuits / "main" / "main_c.r1cs").string() + " " + keygen.ptau.string() +
-      " " + proving + "main_0000.zkey\n" + heap + "zkey contribute " + proving + "main_0000.zkey " + proving +
-      "main_0001.zkey -v --name=alice -e=";
+      " " + staged("main_0000.zkey") + "\n" + heap + "zkey contribute " + staged("main_0000.zkey") + " " +
+      staged("main_0001.zkey") + " -v --name=alice -e=";
   EXPECT_EQ(recorded.rfind(expected_start, 0), 0u) << recorded;
-  const std::string expected_end = "\n" + heap + "zkey beacon " + proving + "main_0001.zkey " + proving +
-                                   "main_final.zkey " + built_in_beacon + " 10\n" + heap +
-                                   "zkey export verificationkey " + proving + "main_final.zkey " +
-                                   (keygen.verifying / "verification_key.json").string() + "\n";
+  const std::string expected_end = "\n" + heap + "zkey beacon " + staged("main_0001.zkey") + " " +
+                                   staged("main_final.zkey") + " " + built_in_beacon + " 10\n" + heap +
+                                   "zkey export verificationkey " + staged("main_final.zkey") + " " +
+                                   keygen.staged(keygen.verifying / "verification_key.json") + "\n";
   EXPECT_TRUE(recorded.ends_with(expected_end)) << recorded;
-  EXPECT_FALSE(fs::exists(keygen.proving / "main_0000.zkey"));
-  EXPECT_TRUE(fs::is_directory(keygen.verifying));
+  EXPECT_EQ(quarnel_testing::entries_of(keygen.proving), (std::vector<std::string>{"main_0001.zkey", "main_final.zkey"}));
+  EXPECT_EQ(quarnel_testing::entries_of(keygen.verifying), std::vector<std::string>{"verification_key.json"});
 }
 
-TEST(Groth16Keygen, ForcedRunClearsStaleKeysEvenWhenTheFirstStepFails) {
-  KeygenProject keygen;
-  quarnel_testing::TempDir stand_ins;
-  quarnel_testing::write_script(stand_ins / "snarkjs", "echo 'setup went wrong' >&2\nexit 3\n");
-  keygen.install_constraints();
-  for (const char* key : {"main_0000.zkey", "main_0001.zkey", "main_final.zkey"}) {
-    quarnel_testing::write_file(keygen.proving / key, "stale");
-  }
-  quarnel_testing::write_file(keygen.verifying / "verification_key.json", "{}");
+// The keys of an earlier ceremony cannot be made again: a ceremony that fails leaves
+// them byte for byte, whichever step fails, and none of its own.
+TEST(Groth16Keygen, AFailedCeremonyLeavesTheEarlierKeysAsTheyWere) {
+  for (const char* failing : {"groth16 setup", "zkey contribute", "zkey beacon", "zkey export"}) {
+    SCOPED_TRACE(failing);
+    KeygenProject keygen;
+    quarnel_testing::TempDir stand_ins;
+    quarnel_testing::write_script(stand_ins / "snarkjs", std::string("if [ \"$1 $2\" = '") + failing +
+                                                             "' ]; then echo 'went wrong' >&2; exit 3; fi\n" +
+                                                             recording_snarkjs);
+    quarnel_testing::install_keyed_circuit(keygen.project);
+    quarnel_testing::write_file(keygen.proving / "main_0000.zkey", "initial key of an earlier ceremony");
+    const auto before = quarnel_testing::tree_of(keygen.project.artifacts());
 
-  const auto run = keygen.project.run(
-      {"generate-key", "--ptau", keygen.ptau.string()},
-      {.env = {{"PATH", stand_ins.path().string() + ":" + quarnel_testing::toolchain_path()}}});
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "Error: command failed: \"snarkjs\"\nstdout: \nstderr: setup went wrong\n\n");
-  EXPECT_EQ(event_fields(run.out), std::vector<std::string>{keygen.setup_event(true)});
-  EXPECT_TRUE(fs::is_empty(keygen.proving));
-  EXPECT_TRUE(fs::is_empty(keygen.verifying));
+    const auto run = keygen.project.run(
+        {"generate-key", "--ptau", keygen.ptau.string()},
+        {.env = {{"PATH", stand_ins.path().string() + ":" + quarnel_testing::toolchain_path()},
+                 {"RECORD", (stand_ins / "calls").string()},
+                 {"KEYS", quarnel_testing::tiny_circuit_keys().string()}}});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "Error: command failed: \"snarkjs\"\nstdout: \nstderr: went wrong\n\n");
+    EXPECT_EQ(quarnel_testing::tree_of(keygen.project.artifacts()), before);
+  }
 }
 
 // Through the binary a missing powers-of-tau file is caught earlier, when it is
@@ -335,12 +351,14 @@ TEST(Groth16Keygen, ChecksItsInputsBeforeTouchingTheTree) {
   using quarnel_circuit_runner::commands::run_groth16_keygen;
   const quarnel_circuit_runner::commands::CeremonySettings settings{.beacon = "00", .beacon_rounds = 10};
 
-  auto both_missing = run_groth16_keygen(layout, ptau, std::nullopt, settings, true, true);
+  testing::internal::CaptureStdout();
+  auto both_missing = run_groth16_keygen(layout, ptau, std::nullopt, settings, true);
   ASSERT_FALSE(both_missing.has_value());
   EXPECT_EQ(both_missing.error().message(), "missing required file: " + ptau.string());
 
   quarnel_testing::write_file(ptau, "");
-  auto constraints_missing = run_groth16_keygen(layout, ptau, std::nullopt, settings, true, true);
+  auto constraints_missing = run_groth16_keygen(layout, ptau, std::nullopt, settings, true);
+  testing::internal::GetCapturedStdout();
   ASSERT_FALSE(constraints_missing.has_value());
   EXPECT_EQ(constraints_missing.error().message(), "missing required file: " + constraints.string());
   EXPECT_FALSE(fs::exists(layout.root));

@@ -2,47 +2,61 @@
 
 #include <filesystem>
 #include <span>
-#include <string>
 #include <string_view>
+#include <vector>
 
 #include "circuit-runner/runner/command_spec.hpp"
 #include "common/error.hpp"
+#include "common/staged_files.hpp"
 
 namespace quarnel_circuit_runner::commands {
 
-// A file that an external program is to write.
+// What makes a file whole beyond holding bytes, for a program that can exit 0 over a
+// file it cut short; nothing when holding bytes is all a later step can check.
+using WholeCheck = quarnel_common::Result<void> (*)(const std::filesystem::path&);
+
+// A file that an external program is to write. The program writes it under a temporary
+// name beside its place (`staged`, which the command names); it goes to its place only
+// once it is whole (publish_outputs), so that what stands at the place is never half
+// of it.
 struct StepOutput {
-  std::filesystem::path path;
-  // Put before the path when what an earlier run left there cannot be removed.
-  std::string stale_removal_message = "failed to remove stale output: ";
-  // What makes the file whole beyond holding bytes, for a program that can exit 0 over
-  // a file it cut short; nothing when holding bytes is all a later step can check.
-  quarnel_common::Result<void> (*check_whole)(const std::filesystem::path&) = nullptr;
+  std::filesystem::path place;
+  std::filesystem::path staged;
+  WholeCheck check_whole = nullptr;
 };
 
-// Runs `command` as the one maker of `outputs`, so that afterwards each of them is
-// this run's work or is not there at all; a later step or run can then trust a file by
-// its presence. When executing: an output that is one of `inputs`, the files the
-// program reads, is refused (refuse_outputs_among_inputs); whatever stands at an
-// output path goes (a link is removed, never followed); the program runs; when it
-// fails, is cut off by a signal, or exits 0 without leaving every output a non-empty
-// file that passes its `check_whole`, all its outputs go again and the run fails, for
-// a missing output with "<maker> did not write <path>". In dry run the command is only
-// announced.
+// An output for `place`, staged under a name that `temporaries` takes away again
+// unless the output is published.
+StepOutput stage_output(quarnel_common::TemporaryFiles& temporaries, const std::filesystem::path& place,
+                        WholeCheck check_whole = nullptr);
+
+// Runs `command` as the one maker of the staged files of `outputs`. When executing:
+// what ended runs left beside each place goes (remove_stale_temporaries); the program
+// runs; when it fails, is cut off by a signal, or exits 0 without leaving every staged
+// file a non-empty regular file that passes its `check_whole`, the staged files go and
+// the run fails, for a missing output with "<maker> did not write <place>". The places
+// themselves are not touched. In dry run the command is only announced.
 quarnel_common::Result<void> run_step(const runner::CommandSpec& command, std::string_view maker,
-                                      std::span<const StepOutput> outputs, bool execute,
-                                      std::span<const std::filesystem::path> inputs = {});
+                                      std::span<const StepOutput> outputs, bool execute);
+
+// Each staged file and its place, in the order of `outputs`.
+std::vector<quarnel_common::Placement> placements_of(std::span<const StepOutput> outputs);
+
+// Publishes the staged files of `outputs` alone (quarnel_common::publish).
+quarnel_common::Result<void> publish_outputs(std::span<const StepOutput> outputs);
 
 // Fails when one of `outputs` is the same file as one of `inputs`: the same device and
 // inode, links followed, so that neither a link nor another spelling of the path hides
-// the match. Removing such an output before the step would destroy its input. Paths
-// that do not exist match nothing.
-quarnel_common::Result<void> refuse_outputs_among_inputs(std::span<const StepOutput> outputs,
+// the match. An output below directories that do not exist yet is taken where it will
+// be once they are made (`out/new/../input.json` is `out/input.json`), so the check
+// can come before anything is created. Removing or replacing such an output would
+// destroy the step's input. Inputs that do not exist match nothing.
+quarnel_common::Result<void> refuse_outputs_among_inputs(std::span<const std::filesystem::path> outputs,
                                                          std::span<const std::filesystem::path> inputs);
 
-// Removes every output that is not one of `inputs`, a link itself rather than what it
-// points to, ignoring failures: for a step that failed, whose own error is the one to
-// report.
-void discard_outputs(std::span<const StepOutput> outputs, std::span<const std::filesystem::path> inputs = {});
+// Removes every output, a link itself rather than what it points to, ignoring
+// failures: for a step that failed, whose own error is the one to report, and whose
+// outputs were checked not to be among its inputs.
+void discard_outputs(std::span<const std::filesystem::path> outputs);
 
 }  // namespace quarnel_circuit_runner::commands

@@ -2,9 +2,13 @@
 // run by the built tool as a user would, exiting 0 without writing anything.
 #include "circuit-runner/commands/program_step.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,14 +27,17 @@ using quarnel_testing::TempDir;
 using quarnel_testing::write_file;
 using quarnel_testing::write_script;
 
-// Two outputs in a scratch directory, and a stand-in that is handed both, notes which
-// of them it found already there (a link counts, dangling or not), then runs `body`.
+// Two outputs in a scratch directory, and a stand-in that is handed the names it is to
+// write them under, and notes which of those it found already there (a link counts,
+// dangling or not), then runs `body`.
 struct StepTree {
   TempDir tmp;
   fs::path first = tmp / "first.out";
   fs::path second = tmp / "second.out";
   fs::path program = tmp / "stand-in";
   fs::path found = tmp / "found";
+  quarnel_common::TemporaryFiles temporaries;
+  StepOutput outputs[2] = {stage_output(temporaries, first), stage_output(temporaries, second)};
 
   explicit StepTree(const std::string& body) {
     write_script(program,
@@ -44,33 +51,46 @@ struct StepTree {
   }
 
   Result<void> run(bool execute) const {
-    const StepOutput outputs[] = {{.path = first}, {.path = second}};
     runner::CommandSpec command(program.native(), tmp.path());
-    command.arg_path(first).arg_path(second);
+    command.arg_path(outputs[0].staged).arg_path(outputs[1].staged);
     testing::internal::CaptureStdout();
     Result<void> result = run_step(command, "stand-in", outputs, execute);
     testing::internal::GetCapturedStdout();
     return result;
   }
+
+  // The names in the directory besides the stand-in and its notes.
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const std::string& name : quarnel_testing::entries_of(tmp.path())) {
+      if (name != "stand-in" && name != "found") names.push_back(name);
+    }
+    return names;
+  }
 };
 
-TEST(RunStep, EarlierOutputsAndDanglingLinksGoBeforeTheProgramRuns) {
+TEST(RunStep, TheProgramWritesAsideAndPublishingPutsItsFilesInPlace) {
   StepTree tree("printf new > \"$1\"\nprintf new > \"$2\"\n");
   write_file(tree.first, "earlier");
   const fs::path target = tree.tmp / "elsewhere";
   fs::create_symlink(target, tree.second);
 
-  const Result<void> result = tree.run(true);
-
-  ASSERT_TRUE(result) << result.error().report();
+  const Result<void> ran = tree.run(true);
+  ASSERT_TRUE(ran) << ran.error().report();
   EXPECT_EQ(read_file(tree.found), "");
+  EXPECT_EQ(read_file(tree.first), "earlier");
+  EXPECT_TRUE(fs::is_symlink(tree.second));
+
+  const Result<void> published = publish_outputs(tree.outputs);
+  ASSERT_TRUE(published) << published.error().report();
   EXPECT_EQ(read_file(tree.first), "new");
   EXPECT_FALSE(fs::is_symlink(tree.second));
   EXPECT_EQ(read_file(tree.second), "new");
   EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+  EXPECT_EQ(tree.files(), (std::vector<std::string>{"first.out", "second.out"}));
 }
 
-TEST(RunStep, ProgramThatFailsOrWritesTooLittleLeavesNoOutput) {
+TEST(RunStep, ProgramThatFailsOrWritesTooLittleLeavesTheEarlierFilesAndNoTemporary) {
   struct Case {
     std::string name;
     std::string body;
@@ -80,6 +100,7 @@ TEST(RunStep, ProgramThatFailsOrWritesTooLittleLeavesNoOutput) {
       {"exit 0 writing nothing", "exit 0\n", "first.out"},
       {"exit 0 writing one", "printf new > \"$1\"\n", "second.out"},
       {"exit 0 leaving one empty", "printf new > \"$1\"\n: > \"$2\"\n", "second.out"},
+      {"exit 0 writing a directory", "printf new > \"$1\"\nmkdir \"$2\"\n", "second.out"},
       {"exit 1 after a partial write", "printf new > \"$1\"\nexit 1\n", ""},
   };
   for (const Case& c : cases) {
@@ -95,8 +116,11 @@ TEST(RunStep, ProgramThatFailsOrWritesTooLittleLeavesNoOutput) {
     } else {
       EXPECT_EQ(result.error().message(), "stand-in did not write " + (tree.tmp / c.missing).string());
     }
-    EXPECT_FALSE(fs::exists(fs::symlink_status(tree.first)));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(tree.second)));
+    EXPECT_EQ(read_file(tree.first), "earlier");
+    EXPECT_EQ(read_file(tree.second), "earlier");
+    if (c.name != "exit 0 writing a directory") {
+      EXPECT_EQ(tree.files(), (std::vector<std::string>{"first.out", "second.out"}));
+    }
   }
 }
 
@@ -113,6 +137,56 @@ TEST(RunStep, DryRunTouchesNothing) {
   EXPECT_TRUE(fs::is_symlink(tree.second));
 }
 
+// A run killed with SIGKILL leaves its temporaries; the next run that writes there
+// removes them, and only them: a run that still goes on keeps its own.
+TEST(RunStep, TemporariesOfEndedRunsGoAndThoseOfRunningOnesStay) {
+  const std::string running = std::to_string(getppid());
+  const std::string gone = std::to_string(quarnel_testing::ended_process());
+
+  StepTree tree("printf new > \"$1\"\nprintf new > \"$2\"\n");
+  const std::vector<std::string> stale{".first.out." + gone + ".0.tmp", ".second.out." + gone + ".7.tmp"};
+  const std::vector<std::string> kept{".first.out." + running + ".0.tmp", ".first.out.x" + gone + ".0.tmp",
+                                      ".first.out." + gone + ".0.part", ".first.out." + gone + ".tmp",
+                                      ".third.out." + gone + ".0.tmp"};
+  for (const std::string& name : kept) write_file(tree.tmp / name, "kept");
+  write_file(tree.tmp / stale[0], "stale");
+  write_file(tree.tmp / stale[1] / "inside", "stale");
+
+  const Result<void> result = tree.run(true);
+  ASSERT_TRUE(result) << result.error().report();
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(tree.tmp / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(tree.tmp / name)) << name;
+}
+
+// A publication that could not put every file in place changes none of them.
+TEST(PublishOutputs, APlaceThatCannotTakeItsFileStopsThePublicationBeforeAnyRename) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> make;  // what stands at the second place
+    std::vector<std::string> error;
+  };
+  const std::vector<Case> cases{
+      {"a directory", [](const fs::path& place) { fs::create_directory(place); },
+       {"failed to write <place>", "Is a directory (os error 21)"}},
+      {"a FIFO", [](const fs::path& place) { ASSERT_EQ(mkfifo(place.c_str(), 0600), 0); },
+       {"failed to write <place>", "a FIFO stands there, not a regular file"}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    StepTree tree("printf new > \"$1\"\nprintf new > \"$2\"\n");
+    write_file(tree.first, "earlier");
+    test.make(tree.second);
+    ASSERT_TRUE(tree.run(true));
+
+    const Result<void> published = publish_outputs(tree.outputs);
+    ASSERT_FALSE(published);
+    std::vector<std::string> expected = test.error;
+    expected[0] = "failed to write " + tree.second.string();
+    EXPECT_EQ(published.error().chain(), expected);
+    EXPECT_EQ(read_file(tree.first), "earlier");
+  }
+}
+
 // A circom that writes every file a compile promises, and nothing for make to build.
 const char* writing_circom = R"(for out; do :; done
 mkdir -p "$out/main_c_js" "$out/main_c_cpp"
@@ -122,7 +196,10 @@ for f in main_c.r1cs main_c_js/main_c.wasm main_c_js/generate_witness.js \
 done
 )";
 
-TEST(ProgramThatWritesNothing, FailsTheRunNamingItAndLeavesNoEarlierOutput) {
+// A witness or a proof that was not made leaves none, not even an earlier one, for the
+// next step to take for this run's; a compile or a generated input leaves the earlier
+// one whole.
+TEST(ProgramThatWritesNothing, FailsTheRunNamingIt) {
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -133,6 +210,7 @@ TEST(ProgramThatWritesNothing, FailsTheRunNamingItAndLeavesNoEarlierOutput) {
     std::vector<std::string> earlier;  // what an earlier run left
     std::string maker;                 // one with a "/" is the stand-in at that place
     std::string missing;
+    bool earlier_stays;
   };
   const std::string silent = "exit 0\n";
   const std::string compiled = "artifacts/circuits/main/";
@@ -147,30 +225,41 @@ TEST(ProgramThatWritesNothing, FailsTheRunNamingItAndLeavesNoEarlierOutput) {
        {"artifacts/proving/main_final.zkey", witness},
        {proof, "ws/outputs/proofs/public.json"},
        "rapidsnark",
-       proof},
+       proof,
+       false},
       {"node witness",
        {"witness", "--backend", "node"},
        {{"bin/node", silent}},
        {input, compiled + "main_c_js/main_c.wasm", compiled + "main_c_js/generate_witness.js"},
        {witness},
        "node",
-       witness},
-      {"cpp witness", {"witness"}, {{generator, silent}}, {input}, {witness}, generator, witness},
-      {"uv", {"sample-input", "--backend", "python"}, {{"bin/uv", silent}}, {}, {input}, "uv run gen-input", input},
+       witness,
+       false},
+      {"cpp witness", {"witness"}, {{generator, silent}}, {input}, {witness}, generator, witness, false},
+      {"uv",
+       {"sample-input", "--backend", "python"},
+       {{"bin/uv", silent}},
+       {},
+       {input},
+       "uv run gen-input",
+       input,
+       true},
       {"circom",
        {"compile"},
        {{"bin/circom", silent}},
        {"circom/templates/main.circom"},
        {compiled + "main_c.r1cs", generator},
        "circom",
-       compiled + "main_c.r1cs"},
+       compiled + "main_c.r1cs",
+       true},
       {"make",
        {"compile"},
        {{"bin/circom", writing_circom}, {"bin/make", silent}},
        {"circom/templates/main.circom"},
        {generator},
        "make",
-       generator},
+       generator,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,7 +276,13 @@ TEST(ProgramThatWritesNothing, FailsTheRunNamingItAndLeavesNoEarlierOutput) {
     const std::string maker = c.maker.contains('/') ? (dir / c.maker).string() : c.maker;
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "Error: " + maker + " did not write " + (dir / c.missing).string() + "\n");
-    for (const std::string& file : c.earlier) EXPECT_FALSE(fs::exists(fs::symlink_status(dir / file))) << file;
+    for (const std::string& file : c.earlier) {
+      if (c.earlier_stays) {
+        EXPECT_EQ(read_file(dir / file), "earlier") << file;
+      } else {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / file))) << file;
+      }
+    }
   }
 }
 

@@ -34,20 +34,32 @@ Result<fs::path> resolve_proving_key(const quarnel_shared::ArtifactsLayout& layo
 
 namespace {
 
+// Everything but the removal of a failed run's results, which the caller does for
+// whatever failure.
 Result<void> make_proof(const quarnel_shared::CircuitWorkspace& workspace,
                         const quarnel_shared::ArtifactsLayout& layout, const std::optional<fs::path>& zkey,
-                        const fs::path& witness, const fs::path& output_dir, std::span<const StepOutput> outputs,
-                        std::span<const fs::path> inputs, bool execute) {
+                        const fs::path& witness, const ProofFiles& written, bool execute) {
   QUARNEL_TRY(ensure_binary("rapidsnark"));
   if (execute) QUARNEL_TRY(workspace.ensure());
   const fs::path proving_key = QUARNEL_TRY(resolve_proving_key(layout, zkey));
   QUARNEL_TRY(quarnel_common::require_file(witness));
 
-  if (execute) QUARNEL_TRY(quarnel_common::create_output_directory(output_dir));
+  if (execute) {
+    QUARNEL_TRY(quarnel_common::create_output_directory(written.proof.parent_path()));
+    // The earlier results go first: whatever ends this run, none may stay for `verify`
+    // to pass as the proof of this witness.
+    QUARNEL_TRY(quarnel_common::remove_stale_file(written.proof, "failed to remove stale proof: "));
+    QUARNEL_TRY(quarnel_common::remove_stale_file(written.public_inputs, "failed to remove stale public inputs: "));
+  }
 
+  quarnel_common::TemporaryFiles temporaries;
+  const StepOutput outputs[] = {stage_output(temporaries, written.proof),
+                                stage_output(temporaries, written.public_inputs)};
   CommandSpec command("rapidsnark", workspace.root);
-  command.arg_path(proving_key).arg_path(witness).arg_path(outputs[0].path).arg_path(outputs[1].path);
-  return run_step(command, "rapidsnark", outputs, execute, inputs);
+  command.arg_path(proving_key).arg_path(witness).arg_path(outputs[0].staged).arg_path(outputs[1].staged);
+  QUARNEL_TRY(run_step(command, "rapidsnark", outputs, execute));
+  if (execute) QUARNEL_TRY(publish_outputs(outputs));
+  return {};
 }
 
 }  // namespace
@@ -61,19 +73,13 @@ Result<ProofFiles> prove(const quarnel_shared::CircuitWorkspace& workspace,
   const fs::path witness = make_absolute(given_witness);
   const fs::path output_dir = make_absolute(given_output_dir);
 
-  ProofFiles written{.proof = output_dir / "proof.json", .public_inputs = output_dir / "public.json"};
-  const StepOutput outputs[] = {
-      {.path = written.proof, .stale_removal_message = "failed to remove stale proof: "},
-      {.path = written.public_inputs, .stale_removal_message = "failed to remove stale public inputs: "},
-  };
+  const ProofFiles written{.proof = output_dir / "proof.json", .public_inputs = output_dir / "public.json"};
+  const fs::path outputs[] = {written.proof, written.public_inputs};
   const fs::path inputs[] = {zkey.value_or(layout.proving / "main_final.zkey"), witness};
-  // Before anything, and again in the step once the output directory exists.
   QUARNEL_TRY(refuse_outputs_among_inputs(outputs, inputs));
 
-  // A proof is cheap to make again: whatever ends this run, no earlier one stays for
-  // `verify` to pass as the proof of this witness.
-  if (Result<void> made = make_proof(workspace, layout, zkey, witness, output_dir, outputs, inputs, execute); !made) {
-    if (execute) discard_outputs(outputs, inputs);
+  if (Result<void> made = make_proof(workspace, layout, zkey, witness, written, execute); !made) {
+    if (execute) discard_outputs(outputs);
     return std::unexpected(std::move(made).error());
   }
   return written;

@@ -20,11 +20,20 @@ using quarnel_testing::run_runner;
 using quarnel_testing::TempDir;
 using quarnel_testing::write_file;
 using quarnel_testing::write_script;
+using quarnel_testing::temporary_name;
+using quarnel_testing::with_temporary_names_generic;
 using Lines = std::vector<std::string>;
+
+// The run's events, each temporary name in them in its generic form.
+Lines generic_events(const std::string& out) {
+  Lines events = event_fields(out);
+  for (std::string& event : events) event = with_temporary_names_generic(event);
+  return events;
+}
 
 // A workspace and an artifacts tree in a fresh directory, with a stand-in
 // `rapidsnark` first on PATH that records its working directory, its arguments and
-// whether an earlier proof and public inputs were still there.
+// whether an earlier proof and public inputs were still in their places.
 struct ProveTree {
   TempDir tmp;
   fs::path ws = tmp / "ws";
@@ -38,10 +47,10 @@ struct ProveTree {
   fs::path record = tmp / "record";
 
   explicit ProveTree(const std::string& prover_outcome = "exit 0\n") {
-    write_script(bin / "rapidsnark",
-                 "{ printf '%s\\n' \"$PWD\" \"$@\"; [ -e \"$3\" ] && echo stale-proof; "
-                 "[ -e \"$4\" ] && echo stale-public; } > '" +
-                     record.string() + "'\n" + prover_outcome);
+    write_script(bin / "rapidsnark", "{ printf '%s\\n' \"$PWD\" \"$@\"; [ -e '" + proof.string() +
+                                         "' ] && echo stale-proof; [ -e '" + public_inputs.string() +
+                                         "' ] && echo stale-public; } > '" + record.string() + "'\n" +
+                                         prover_outcome);
   }
 
   void make_inputs() const {
@@ -80,10 +89,11 @@ TEST(ProveDryRun, AnnouncesTheProverAndChangesNothing) {
   ProgramRun run = tree.run({}, true);
 
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(event_fields(run.out),
+  EXPECT_EQ(generic_events(run.out),
             (Lines{"prepared command program=\"rapidsnark\" args=[\"" + tree.key.string() + "\", \"" +
-                       tree.witness.string() + "\", \"" + tree.proof.string() + "\", \"" + tree.public_inputs.string() +
-                       "\"] work_dir=" + tree.ws.string() + " execute=false",
+                       tree.witness.string() + "\", \"" + temporary_name(tree.proof).string() + "\", \"" +
+                       temporary_name(tree.public_inputs).string() + "\"] work_dir=" + tree.ws.string() +
+                       " execute=false",
                    "proof=" + tree.proof.string() + " public=" + tree.public_inputs.string()}));
   EXPECT_EQ(read_file(tree.proof), "old proof");
   EXPECT_EQ(read_file(tree.public_inputs), "old public");
@@ -151,8 +161,9 @@ TEST(Prove, StaleResultsAreGoneBeforeTheProverRunsAndAfterItFails) {
 
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "Error: command failed: \"rapidsnark\"\nstdout: proving went wrong\n\nstderr: \n");
-  EXPECT_EQ(read_file(tree.record), tree.ws.string() + "\n" + tree.key.string() + "\n" + tree.witness.string() + "\n" +
-                                        tree.proof.string() + "\n" + tree.public_inputs.string() + "\n");
+  EXPECT_EQ(with_temporary_names_generic(read_file(tree.record)),
+            tree.ws.string() + "\n" + tree.key.string() + "\n" + tree.witness.string() + "\n" +
+                temporary_name(tree.proof).string() + "\n" + temporary_name(tree.public_inputs).string() + "\n");
   EXPECT_FALSE(fs::exists(tree.proof));
   EXPECT_FALSE(fs::exists(tree.public_inputs));
 }
@@ -272,12 +283,13 @@ TEST(Prove, RelativePathsMeanTheSameFilesToTheProver) {
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const fs::path proof = out / "proof.json";
   const fs::path public_inputs = out / "public.json";
-  EXPECT_EQ(read_file(tree.record), tree.ws.string() + "\n" + key.string() + "\n" + witness.string() + "\n" +
-                                        proof.string() + "\n" + public_inputs.string() + "\n");
-  EXPECT_EQ(event_fields(run.out).front(),
+  EXPECT_EQ(with_temporary_names_generic(read_file(tree.record)),
+            tree.ws.string() + "\n" + key.string() + "\n" + witness.string() + "\n" +
+                temporary_name(proof).string() + "\n" + temporary_name(public_inputs).string() + "\n");
+  EXPECT_EQ(generic_events(run.out).front(),
             "prepared command program=\"rapidsnark\" args=[\"" + key.string() + "\", \"" + witness.string() +
-                "\", \"" + proof.string() + "\", \"" + public_inputs.string() + "\"] work_dir=" + tree.ws.string() +
-                " execute=true");
+                "\", \"" + temporary_name(proof).string() + "\", \"" + temporary_name(public_inputs).string() +
+                "\"] work_dir=" + tree.ws.string() + " execute=true");
   EXPECT_EQ(event_fields(run.out).back(), "proof=" + proof.string() + " public=" + public_inputs.string());
   EXPECT_EQ(read_file(proof), "proof");
   EXPECT_EQ(read_file(public_inputs), "public");

@@ -61,9 +61,12 @@ Result<SampleInputFiles> generate_sample_input_python(const CircuitWorkspace& wo
   for (const fs::path* file : {&files.input, &files.metadata}) {
     QUARNEL_TRY(quarnel_common::ensure_directory(file->parent_path()));
   }
-  const StepOutput generated[] = {{.path = files.input, .stale_removal_message = "failed to remove stale input: "}};
-  QUARNEL_TRY(run_step(CommandSpec("uv", work_dir).arg("run").arg("gen-input").arg("--input").arg_path(files.input),
-                       "uv run gen-input", generated, true));
+  quarnel_common::TemporaryFiles temporaries;
+  const StepOutput generated[] = {stage_output(temporaries, files.input)};
+  CommandSpec generator("uv", work_dir);
+  generator.arg("run").arg("gen-input").arg("--input").arg_path(generated[0].staged);
+  QUARNEL_TRY(run_step(generator, "uv run gen-input", generated, true));
+  QUARNEL_TRY(publish_outputs(generated));
 
   // input.json is the generator's; only the metadata comes from here.
   const quarnel_shared::ProofArtifacts artifacts = QUARNEL_TRY(sample_artifacts());

@@ -204,14 +204,18 @@ TEST(SampleInputPython, GeneratorWritesInputAndMetadataComesFromHere) {
                         with_stand_ins(temp / "bin", temp / "cwd"));
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const std::string input_path = (inputs / "input.json").string();
-  EXPECT_EQ(event_fields(run.out),
-            (Texts{"prepared command program=\"uv\" args=[\"run\", \"gen-input\", \"--input\", \"" + input_path +
+  const std::string staged_input = quarnel_testing::temporary_name(inputs / "input.json").string();
+  Texts events = event_fields(run.out);
+  for (std::string& event : events) event = quarnel_testing::with_temporary_names_generic(event);
+  EXPECT_EQ(events,
+            (Texts{"prepared command program=\"uv\" args=[\"run\", \"gen-input\", \"--input\", \"" + staged_input +
                        "\"] work_dir=" + (temp / "cwd").string() + " execute=true",
                    "stdout=generated\n",
                    "python_input=" + input_path + " python_metadata=" + (inputs / "metadata.json").string(),
                    result_event(inputs, "Python")}));
-  EXPECT_EQ(read_file(temp / "bin" / "uv-call"),
-            (temp / "cwd").string() + "\nrun\ngen-input\n--input\n" + input_path + "\n");
+  EXPECT_EQ(quarnel_testing::with_temporary_names_generic(read_file(temp / "bin" / "uv-call")),
+            (temp / "cwd").string() + "\nrun\ngen-input\n--input\n" + staged_input + "\n");
+  EXPECT_EQ(quarnel_testing::entries_of(inputs), (Texts{"input.json", "metadata.json"}));
   EXPECT_EQ(read_file(inputs / "input.json"), "{\"from\": \"gen-input\"}");
   const ordered_json metadata = ordered_json::parse(read_file(inputs / "metadata.json"));
   EXPECT_EQ(metadata["sub_id"], sample_subject_id);

@@ -6,16 +6,19 @@
 #include <string_view>
 
 #include "circuit-runner/commands/ceremony_files.hpp"
+#include "circuit-runner/commands/program_step.hpp"
 #include "common/error.hpp"
 #include "shared/layouts.hpp"
 
 namespace quarnel_circuit_runner::commands {
 
 // The full key setup: artifacts tree, powers-of-tau file (downloaded when missing),
-// compile, key ceremony; finished keys are left alone unless `force`, and then no
-// powers-of-tau file is needed. Everything that can be known to fail (the programs,
-// main.circom, the powers-of-tau file, the ceremony's settings) is checked before
-// anything is removed or started.
+// compile, key ceremony; finished keys of the compiled circuit are left alone unless
+// `force`, and then no powers-of-tau file is needed. Everything that can be known to
+// fail (the programs, main.circom, the powers-of-tau file, the ceremony's settings) is
+// checked before anything is started; the circuit and the keys are then made aside and
+// published together once both are whole, so that until then the earlier ones stay as
+// they were, whatever ends the run.
 quarnel_common::Result<SetupKeys> setup(const quarnel_shared::CircuitWorkspace& workspace,
                                         const quarnel_shared::ArtifactsLayout& layout,
                                         const std::optional<std::filesystem::path>& ptau,
@@ -40,10 +43,11 @@ quarnel_common::Result<PtauSource> locate_ptau(const std::filesystem::path& setu
                                                const std::optional<std::filesystem::path>& ptau, bool execute,
                                                bool allow_download);
 
-// Fetches `url` into `destination` with curl, as the one maker of `destination`: what
-// stands there goes first, and a transfer that fails, is cut off or leaves the file
-// missing or empty leaves nothing there.
+// Fetches `url` into `destination` with curl. curl writes under a temporary name beside
+// it, which takes the destination's place only once curl reports a complete transfer
+// and the file is non-empty and passes `check_whole`; otherwise it goes, and whatever
+// stood at the destination stays.
 quarnel_common::Result<void> download_from_url(std::string_view url, const std::filesystem::path& destination,
-                                               bool execute);
+                                               WholeCheck check_whole, bool execute);
 
 }  // namespace quarnel_circuit_runner::commands

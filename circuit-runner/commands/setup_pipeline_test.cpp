@@ -44,13 +44,17 @@ std::string verified_by_snarkjs(const TinyProject& project, const fs::path& ptau
   return run.out;
 }
 
+// The tool's settings for the tiny ceremonies, with the heap snarkjs gets.
+quarnel_testing::ProgramOptions ceremony_options(const std::string& node_heap_mb = quarnel_testing::test_node_heap_mb) {
+  return {.env = {{"QUARNEL_NODE_HEAP_MB", node_heap_mb},
+                  {"QUARNEL_ZKEY_BEACON", std::nullopt},
+                  {"QUARNEL_ZKEY_BEACON_ROUNDS", std::nullopt}}};
+}
+
 TEST(SetupPipeline, CeremonyOnTheTinyCircuitThenSkipForceAndRegenerate) {
   TinyProject project;
   const fs::path ptau = quarnel_testing::small_powers_of_tau();
-  const quarnel_testing::ProgramOptions options{
-      .env = {{"QUARNEL_NODE_HEAP_MB", quarnel_testing::test_node_heap_mb},
-              {"QUARNEL_ZKEY_BEACON", std::nullopt},
-              {"QUARNEL_ZKEY_BEACON_ROUNDS", std::nullopt}}};
+  const quarnel_testing::ProgramOptions options = ceremony_options();
   const fs::path proving = project.artifacts() / "proving";
   const fs::path final_key = proving / "main_final.zkey";
   const fs::path verification_key = project.artifacts() / "verifying" / "verification_key.json";
@@ -122,10 +126,9 @@ TEST(SetupPipeline, CeremonyOnTheTinyCircuitThenSkipForceAndRegenerate) {
 
 // snarkjs's groth16 setup with a powers-of-tau file too small for the circuit logs
 // "circuit too big", leaves its key empty and exits 0. setup finds that out once the
-// new circuit is compiled and before it removes a key: the keys of the earlier
-// ceremony stay whole, and the new circuit goes, so that the next setup does not skip
-// over keys made for another circuit.
-TEST(SetupPipeline, PowersOfTauTooSmallForTheNewCircuitCostsNoKey) {
+// new circuit is compiled aside, before any key is made: the earlier compiled circuit
+// and its keys stay as they were.
+TEST(SetupPipeline, PowersOfTauTooSmallForTheNewCircuitCostsNothing) {
   TinyProject project;
   quarnel_testing::install_keyed_circuit(project);
   const fs::path circuit = project.templates() / "main.circom";
@@ -134,46 +137,52 @@ TEST(SetupPipeline, PowersOfTauTooSmallForTheNewCircuitCostsNoKey) {
   const auto at = source.find(output_line);
   ASSERT_NE(at, std::string::npos) << source;
   quarnel_testing::write_file(circuit, source.replace(at, output_line.size(), "out <== ab * c + dd + d;"));
-  fs::remove_all(project.compiled_circuit());
-  const fs::path proving = project.artifacts() / "proving";
-  const fs::path verification_key = project.artifacts() / "verifying" / "verification_key.json";
-  const std::string earlier_key = read_file(proving / "main_final.zkey");
-  const std::string earlier_verification_key = read_file(verification_key);
+  // So that a setup without --force does not skip.
+  fs::remove(project.compiled_circuit() / "main_c_cpp" / "main_c");
+  fs::create_directories(project.artifacts() / "setup");
+  const auto earlier = quarnel_testing::tree_of(project.artifacts());
 
   const fs::path too_small = quarnel_testing::too_small_powers_of_tau();
-  const quarnel_testing::ProgramOptions options{
-      .env = {{"QUARNEL_NODE_HEAP_MB", quarnel_testing::test_node_heap_mb},
-              {"QUARNEL_ZKEY_BEACON", std::nullopt},
-              {"QUARNEL_ZKEY_BEACON_ROUNDS", std::nullopt}}};
   for (const bool force : {false, true}) {
     SCOPED_TRACE(force ? "forced" : "not forced");
     std::vector<std::string> args{"setup", "--ptau", too_small.string()};
     if (force) args.push_back("--force");
-    const auto run = project.run(args, options);
+    const auto run = project.run(args, ceremony_options());
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "Error: powers-of-tau file " + too_small.string() + " holds 2^2 points, too few for the circuit " +
-                           (project.compiled_circuit() / "main_c.r1cs").string() +
+                           circuit.string() +
                            ", which needs 2^3 (3 constraints, 4 public inputs and outputs); use a larger "
                            "powers-of-tau file\n");
     for (const std::string& program : announced_programs(event_fields(run.out))) EXPECT_NE(program, "snarkjs");
-    EXPECT_EQ(read_file(proving / "main_final.zkey"), earlier_key);
-    EXPECT_EQ(read_file(verification_key), earlier_verification_key);
-    EXPECT_FALSE(fs::exists(project.compiled_circuit()));
-
-    const auto next = project.run({"--dry-run", "setup", "--ptau", too_small.string()}, options);
-    ASSERT_EQ(next.exit_status, 0) << next.out << next.err;
-    EXPECT_EQ(announced_programs(event_fields(next.out)),
-              (std::vector<std::string>{"circom (not run)", "make (not run)", "snarkjs (not run)",
-                                        "snarkjs (not run)", "snarkjs (not run)", "snarkjs (not run)"}));
+    EXPECT_EQ(quarnel_testing::tree_of(project.artifacts()), earlier);
   }
 
-  // generate-key does not compile: the circuit it was given stays, and so do the keys.
-  project.install_compiled_circuit();
-  const auto regenerated = project.run({"generate-key", "--ptau", too_small.string()}, options);
+  // generate-key does not compile: the circuit it is given is the earlier one.
+  const auto regenerated = project.run({"generate-key", "--ptau", too_small.string()}, ceremony_options());
   EXPECT_EQ(regenerated.exit_status, 1);
-  EXPECT_NE(regenerated.err.find("holds 2^2 points, too few for the circuit"), std::string::npos) << regenerated.err;
-  EXPECT_EQ(read_file(proving / "main_final.zkey"), earlier_key);
-  EXPECT_TRUE(fs::exists(project.compiled_circuit() / "main_c.r1cs"));
+  EXPECT_NE(regenerated.err.find("holds 2^2 points, too few for the circuit " +
+                                 (project.compiled_circuit() / "main_c.r1cs").string()),
+            std::string::npos)
+      << regenerated.err;
+}
+
+// A heap too small for snarkjs makes it fail partway; no check can foresee that, and
+// it costs nothing: the ceremony was made aside.
+TEST(SetupPipeline, SnarkjsOutOfMemoryCostsNothing) {
+  TinyProject project;
+  quarnel_testing::install_keyed_circuit(project);
+  fs::create_directories(project.artifacts() / "setup");
+  const auto earlier = quarnel_testing::tree_of(project.artifacts());
+  const fs::path ptau = quarnel_testing::small_powers_of_tau();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"generate-key", "--ptau", ptau.string()},
+                                               std::vector<std::string>{"setup", "--force", "--ptau", ptau.string()}}) {
+    SCOPED_TRACE(args.front());
+    const auto run = project.run(args, ceremony_options("16"));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_TRUE(run.err.starts_with("Error: command failed: \"snarkjs\"\n")) << run.err;
+    EXPECT_NE(run.err.find("heap"), std::string::npos) << run.err;
+    EXPECT_EQ(quarnel_testing::tree_of(project.artifacts()), earlier);
+  }
 }
 
 }  // namespace

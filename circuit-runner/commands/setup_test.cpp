@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -37,7 +38,9 @@ using quarnel_testing::level_and_fields;
 using quarnel_testing::ProgramRun;
 using quarnel_testing::read_file;
 using quarnel_testing::TempDir;
+using quarnel_testing::temporary_name;
 using quarnel_testing::TinyProject;
+using quarnel_testing::with_temporary_names_generic;
 using quarnel_testing::write_file;
 using quarnel_testing::write_script;
 
@@ -132,14 +135,9 @@ struct SetupProject {
     return directory.string();
   }
 
-  // Every file below the artifacts root with its content.
-  std::map<std::string, std::string> artifact_files() const {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(artifacts)) {
-      if (entry.is_regular_file()) files[fs::relative(entry.path(), artifacts).string()] = read_file(entry.path());
-    }
-    return files;
-  }
+  // Everything below the artifacts root (quarnel_testing::tree_of), temporaries
+  // included.
+  std::map<std::string, std::string> artifact_files() const { return quarnel_testing::tree_of(artifacts); }
 
   // What a stand-in recorded, empty when it was never called.
   std::string calls_of(const std::string& program) const { return read_file(stand_ins / program); }
@@ -167,6 +165,7 @@ struct SetupProject {
   // witness generator, so that setup without --force does not skip.
   void earlier_setup_without_witness_generator() const {
     fake_complete_setup(true, true);
+    fs::create_directories(artifacts / "setup");
     write_file(proving / "main_0000.zkey", "initial");
     fs::remove(circuit_dir / "main_c_cpp" / "main_c");
   }
@@ -191,7 +190,7 @@ struct SetupProject {
 // SNARKJS_WRITES_NOTHING ("zkey beacon", say) writes nothing and exits 0, the one
 // named by SNARKJS_LEAVES_EMPTY leaves its output empty and exits 0, the one named by
 // SNARKJS_CUTS_SHORT writes the first 100 bytes of its output and exits 0; in the step
-// named by SNARKJS_KILLED_IN the tool itself is killed.
+// named by SNARKJS_KILLED_IN the tool itself is killed once 100 bytes are written.
 const char* compiling_circom = R"(for output; do :; done
 echo called >> "$RECORD/circom"
 mkdir -p "$output/main_c_js" "$output/main_c_cpp"
@@ -228,6 +227,7 @@ if [ "$step" != "zkey export" ]; then : > "$output"; fi
 if [ "$step" = "$SNARKJS_LEAVES_EMPTY" ]; then : > "$output"; exit 0; fi
 if [ "$step" = "$SNARKJS_CUTS_SHORT" ]; then head -c 100 "$key" > "$output"; exit 0; fi
 if [ "$step" = "$SNARKJS_KILLED_IN" ]; then
+  head -c 100 "$key" > "$output"
   kill -KILL "$PPID"
   exit 1
 fi
@@ -285,11 +285,12 @@ void place_given_ptau(const SetupProject& setup, GivenPtau given) {
   }
 }
 
-// The error of a ceremony of the tiny circuit in `r1cs` with too_small_powers_of_tau()
-// at `ptau`; the counts are those of `snarkjs r1cs info` (see tiny_circuit_power).
-std::string too_few_points_error(const std::string& ptau, const std::string& r1cs) {
+// The error of a ceremony of the tiny circuit named `circuit` (its constraint file, or
+// the main.circom that setup compiles it from) with too_small_powers_of_tau() at `ptau`;
+// the counts are those of `snarkjs r1cs info` (see tiny_circuit_power).
+std::string too_few_points_error(const std::string& ptau, const std::string& circuit) {
   return "powers-of-tau file " + ptau + " holds 2^" + std::to_string(quarnel_testing::tiny_circuit_power - 1) +
-         " points, too few for the circuit " + r1cs + ", which needs 2^" +
+         " points, too few for the circuit " + circuit + ", which needs 2^" +
          std::to_string(quarnel_testing::tiny_circuit_power) +
          " (3 constraints, 4 public inputs and outputs); use a larger powers-of-tau file";
 }
@@ -483,11 +484,10 @@ TEST(Setup, DryRunWithoutSkipAnnouncesCompileAndKeysAndRemovesNothing) {
   }
 }
 
-// Whatever happens to the compile after this, nothing of the earlier compile may make
-// the next setup skip over the new circuit with the earlier keys. The keys themselves
-// go only once the new circuit is compiled and fits the powers-of-tau file: a compile
-// that fails, or a circuit the file cannot serve, costs no key of the earlier ceremony.
-TEST(Setup, KeepsEarlierKeysUntilTheNewCircuitIsCompiledAndFits) {
+// A new circuit that cannot be compiled, or that the powers-of-tau file cannot serve,
+// costs nothing of the earlier setup: its compiled circuit and its keys stay byte for
+// byte, forced or not, and nothing of the new one is left behind.
+TEST(Setup, ACompileThatFailsOrDoesNotFitChangesNothing) {
   struct Case {
     std::string name;
     bool force;
@@ -499,27 +499,17 @@ TEST(Setup, KeepsEarlierKeysUntilTheNewCircuitIsCompiledAndFits) {
       {"forced, too few points for the new circuit", true, false},
       {"not forced, witness generator missing, too few points for the new circuit", false, false},
   };
-  const auto keys_among = [](const std::map<std::string, std::string>& files) {
-    std::map<std::string, std::string> keys;
-    for (const auto& [path, content] : files) {
-      if (path.starts_with("proving/") || path.starts_with("verifying/")) keys[path] = content;
-    }
-    return keys;
-  };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
     StandInCeremonyProject setup;
     setup.earlier_setup_without_witness_generator();
-    // A file of the earlier compile that the new one does not write.
-    const fs::path earlier_symbols = setup.circuit_dir / "main_c.sym";
-    write_file(earlier_symbols, "earlier");
+    write_file(setup.circuit_dir / "main_c.sym", "earlier");
     if (test.compile_fails) {
       write_script(setup.stand_ins / "bin" / "circom", failing_circom);
     } else {
       setup.write_given_ptau(quarnel_testing::too_small_powers_of_tau());
     }
-    const auto earlier_keys = keys_among(setup.artifact_files());
-    ASSERT_EQ(earlier_keys.size(), 4u);
+    const auto earlier = setup.artifact_files();
     std::vector<std::string> args{"setup", "--ptau", "given.ptau"};
     if (test.force) args.push_back("--force");
 
@@ -529,21 +519,12 @@ TEST(Setup, KeepsEarlierKeysUntilTheNewCircuitIsCompiledAndFits) {
       EXPECT_TRUE(run.err.starts_with("Error: command failed: \"circom\"\n")) << run.err;
     } else {
       EXPECT_EQ(run.err, "Error: " + too_few_points_error(setup.given_ptau.string(),
-                                                           (setup.circuit_dir / "main_c.r1cs").string()) + "\n");
-      EXPECT_FALSE(fs::exists(setup.circuit_dir));
+                                                           (setup.project.templates() / "main.circom").string()) +
+                             "\n");
     }
     EXPECT_EQ(setup.calls_of("circom"), "called\n");
     EXPECT_EQ(setup.calls_of("snarkjs"), "");
-    EXPECT_EQ(keys_among(setup.artifact_files()), earlier_keys);
-    EXPECT_FALSE(fs::exists(setup.circuit_dir / "main_c.r1cs"));
-    // A forced setup clears the earlier compile before it compiles.
-    if (test.force) {
-      EXPECT_FALSE(fs::exists(earlier_symbols));
-    }
-
-    const auto next = setup.run({"--dry-run", "setup", "--ptau", "given.ptau"});
-    ASSERT_EQ(next.exit_status, 0) << next.out << next.err;
-    EXPECT_EQ(next.out.find("setup_status=\"skipped\""), std::string::npos) << next.out;
+    EXPECT_EQ(setup.artifact_files(), earlier);
   }
 }
 
@@ -570,13 +551,13 @@ TEST(Setup, SnarkjsStepThatWritesNothingFailsNamingStepAndFile) {
       SCOPED_TRACE(failure + " " + test.step);
       StandInCeremonyProject setup;
       setup.earlier_setup_without_witness_generator();
+      const auto earlier = setup.artifact_files();
       const auto run = setup.run({"setup", "--ptau", "given.ptau"}, {.env = {{failure, test.step}}});
       EXPECT_EQ(run.exit_status, 1) << run.out;
       EXPECT_EQ(run.err, "Error: snarkjs " + test.step + " did not write " +
                              (setup.artifacts / test.output).string() + "\n");
       EXPECT_EQ(setup.calls_of("snarkjs"), test.steps_run);
-      EXPECT_FALSE(fs::exists(setup.artifacts / test.output));
-      EXPECT_FALSE(fs::exists(setup.verifying / "verification_key.json"));
+      EXPECT_EQ(setup.artifact_files(), earlier);
     }
   }
 }
@@ -597,18 +578,22 @@ TEST(Setup, CeremonyStepThatCutsItsOutputShortFailsNamingTheKey) {
     SCOPED_TRACE(test.step);
     StandInCeremonyProject setup;
     setup.earlier_setup_without_witness_generator();
+    const auto earlier = setup.artifact_files();
     const fs::path output = setup.artifacts / test.output;
     const auto run = setup.run({"setup", "--ptau", "given.ptau"}, {.env = {{"SNARKJS_CUTS_SHORT", test.step}}});
     EXPECT_EQ(run.exit_status, 1) << run.out;
+    const std::string error = with_temporary_names_generic(run.err);
+    const std::string staged = temporary_name(output).string();
+    const std::string not_written = "Error: snarkjs " + test.step + " did not write " + output.string() + " whole";
     if (test.step == "zkey export") {
-      EXPECT_TRUE(run.err.starts_with("Error: verification key " + output.string() + " is not whole\n\nCaused by:\n"))
-          << run.err;
+      EXPECT_TRUE(error.starts_with(not_written + "\n\nCaused by:\n    0: verification key " + staged + " is not whole\n"))
+          << error;
     } else {
-      EXPECT_EQ(run.err, "Error: proving key " + output.string() + " is not whole: cut short in section 2\n");
+      EXPECT_EQ(error, not_written + "\n\nCaused by:\n    proving key " + staged +
+                           " is not whole: cut short in section 2\n");
     }
     EXPECT_EQ(setup.calls_of("snarkjs"), test.steps_run);
-    EXPECT_FALSE(fs::exists(output));
-    EXPECT_FALSE(fs::exists(setup.verifying / "verification_key.json"));
+    EXPECT_EQ(setup.artifact_files(), earlier);
 
     const auto next = setup.run({"setup", "--ptau", "given.ptau"});
     ASSERT_EQ(next.exit_status, 0) << next.out << next.err;
@@ -617,57 +602,81 @@ TEST(Setup, CeremonyStepThatCutsItsOutputShortFailsNamingTheKey) {
   }
 }
 
-// A ceremony killed halfway (Ctrl-C, a kill) leaves a new final key, perhaps empty;
-// the earlier verification key must not be beside it to make the next setup skip.
-TEST(Setup, CeremonyKilledHalfwayIsRunAgainNextTime) {
-  for (const char* killed_in : {"zkey beacon", "zkey export"}) {
-    SCOPED_TRACE(killed_in);
+// SIGKILL, which the tool cannot act on, while a step writes its key: what it leaves
+// is a temporary beside the key's place, never a partial key at it. The earlier keys
+// stay as they were, a setup still takes them, and the next ceremony clears the
+// temporaries of the killed one.
+TEST(GenerateKey, KilledWhileAStepWritesLeavesTheEarlierKeysAndOnlyTemporaries) {
+  for (const CeremonyStep& test : ceremony_steps) {
+    SCOPED_TRACE(test.step);
     StandInCeremonyProject setup;
-    setup.earlier_setup_without_witness_generator();
-    const auto killed = setup.run({"setup", "--ptau", "given.ptau"}, {.env = {{"SNARKJS_KILLED_IN", killed_in}}});
-    ASSERT_EQ(killed.exit_status, 128 + SIGKILL) << killed.out << killed.err;
-    ASSERT_TRUE(fs::exists(setup.proving / "main_final.zkey"));
+    setup.fake_complete_setup(true, true);
+    const auto earlier = setup.artifact_files();
 
-    const auto next = setup.run({"setup", "--ptau", "given.ptau"});
+    const auto killed = setup.run({"generate-key", "--ptau", "given.ptau"}, {.env = {{"SNARKJS_KILLED_IN", test.step}}});
+    ASSERT_EQ(killed.end_signal, SIGKILL) << killed.out << killed.err;
+    auto after_kill = setup.artifact_files();
+    std::vector<std::string> left;
+    for (auto file = after_kill.begin(); file != after_kill.end();) {
+      if (earlier.contains(file->first)) {
+        ++file;
+      } else {
+        left.push_back(with_temporary_names_generic("/" + file->first));
+        file = after_kill.erase(file);
+      }
+    }
+    EXPECT_EQ(after_kill, earlier);
+    for (const std::string& name : left) EXPECT_TRUE(name.ends_with(".<pid>.<n>.tmp")) << name;
+    EXPECT_NE(std::find(left.begin(), left.end(), "/" + temporary_name(test.output).string()), left.end())
+        << ::testing::PrintToString(left);
+
+    const auto skipped = setup.run({"setup", "--ptau", "given.ptau"});
+    ASSERT_EQ(skipped.exit_status, 0) << skipped.out << skipped.err;
+    EXPECT_NE(skipped.out.find("setup_status=\"skipped\""), std::string::npos) << skipped.out;
+
+    const auto next = setup.run({"generate-key", "--ptau", "given.ptau"});
     ASSERT_EQ(next.exit_status, 0) << next.out << next.err;
-    EXPECT_EQ(event_fields(next.out).back(), setup.setup_result(setup.proving / "main_final.zkey"));
-    EXPECT_EQ(read_file(setup.verifying / "verification_key.json"), setup.real_verification_key());
-    EXPECT_EQ(setup.calls_of("circom"), "called\ncalled\n");
+    EXPECT_EQ(quarnel_testing::entries_of(setup.proving), (std::vector<std::string>{"main_0001.zkey", "main_final.zkey"}));
+    EXPECT_EQ(quarnel_testing::entries_of(setup.verifying), std::vector<std::string>{"verification_key.json"});
   }
 }
 
-// A stale key that stayed would pass for the output of this ceremony.
-TEST(SetupAndGenerateKey, StaleKeyThatCannotBeRemovedEndsTheRun) {
+// A key's place that a rename cannot take over (a directory) would stop the run only
+// once the whole ceremony had run; it ends the run before anything starts, dry run too.
+TEST(SetupAndGenerateKey, KeyPlaceThatCannotTakeAKeyEndsTheRunBeforeItStarts) {
   struct Case {
     std::vector<std::string> args;
     std::string blocked;  // below the artifacts root, a directory in the key's place
-    std::string steps_run;
   };
   const std::vector<Case> cases{
-      {{"setup"}, "verifying/verification_key.json", ""},
-      {{"setup", "--force"}, "proving/main_final.zkey", ""},
-      {{"setup"}, "proving/main_0001.zkey", "groth16 setup\n"},
-      {{"generate-key"}, "verifying/verification_key.json", ""},
-      {{"generate-key"}, "proving/main_0001.zkey", ""},
+      {{"setup"}, "verifying/verification_key.json"},
+      {{"setup", "--force"}, "proving/main_final.zkey"},
+      {{"setup"}, "proving/main_0001.zkey"},
+      {{"generate-key"}, "verifying/verification_key.json"},
+      {{"generate-key"}, "proving/main_0000.zkey"},
   };
   for (const auto& test : cases) {
-    std::vector<std::string> args = test.args;
-    args.insert(args.end(), {"--ptau", "given.ptau"});
-    SCOPED_TRACE(::testing::PrintToString(args) + " " + test.blocked);
-    StandInCeremonyProject setup;
-    setup.earlier_setup_without_witness_generator();
-    const fs::path blocked = setup.artifacts / test.blocked;
-    fs::remove(blocked);
-    write_file(blocked / "inside", "");
+    for (const bool dry_run : {false, true}) {
+      std::vector<std::string> args = test.args;
+      args.insert(args.end(), {"--ptau", "given.ptau"});
+      if (dry_run) args.insert(args.begin(), "--dry-run");
+      SCOPED_TRACE(::testing::PrintToString(args) + " " + test.blocked);
+      StandInCeremonyProject setup;
+      setup.earlier_setup_without_witness_generator();
+      const fs::path blocked = setup.artifacts / test.blocked;
+      fs::remove(blocked);
+      write_file(blocked / "inside", "");
+      const auto earlier = setup.artifact_files();
 
-    const auto run = setup.run(args);
-    EXPECT_EQ(run.exit_status, 1) << run.out;
-    EXPECT_EQ(run.err, "Error: failed to remove stale key: " + blocked.string() +
-                           "\n\nCaused by:\n    Is a directory (os error 21)\n");
-    EXPECT_EQ(setup.calls_of("snarkjs"), test.steps_run);
-    // setup compiles the new circuit before it removes a key; generate-key compiles nothing.
-    EXPECT_EQ(setup.calls_of("circom"), test.args.front() == "setup" ? "called\n" : "");
-    EXPECT_TRUE(fs::exists(blocked / "inside"));
+      const auto run = setup.run(args);
+      EXPECT_EQ(run.exit_status, 1) << run.out;
+      EXPECT_EQ(run.err,
+                "Error: failed to write " + blocked.string() + "\n\nCaused by:\n    Is a directory (os error 21)\n");
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(setup.calls_of("circom"), "");
+      EXPECT_EQ(setup.calls_of("snarkjs"), "");
+      EXPECT_EQ(setup.artifact_files(), earlier);
+    }
   }
 }
 
@@ -681,12 +690,14 @@ TEST(Setup, DownloadsTheDefaultPowersOfTauThenCompiles) {
     EXPECT_TRUE(fs::is_directory(setup.artifacts / directory)) << directory;
   }
   EXPECT_EQ(read_file(setup.default_ptau), read_file(setup.stand_ins / "source.ptau"));
-  EXPECT_FALSE(fs::exists(setup.default_ptau.string() + ".part"));
+  EXPECT_EQ(quarnel_testing::entries_of(setup.default_ptau.parent_path()),
+            std::vector<std::string>{"ppot_0080_21.ptau"});
   EXPECT_EQ(setup.calls_of("curl"),
             "called in " + setup.project.root().string() + " while the default file was absent\n");
 
-  const std::string partial = setup.default_ptau.string() + ".part";
-  const auto events = event_fields(run.out);
+  const std::string partial = temporary_name(setup.default_ptau).string();
+  auto events = event_fields(run.out);
+  for (std::string& event : events) event = with_temporary_names_generic(event);
   ASSERT_GE(events.size(), 3u) << run.out;
   EXPECT_EQ(events[0], std::string("ready to download file download_url=\"") + download_url + "\" dest=" + partial +
                            " execute=true");
@@ -703,8 +714,7 @@ TEST(Setup, FailedDownloadLeavesNoPowersOfTauBehind) {
             "Error: command failed: \"curl\"\nstdout: \nstderr: curl: (18) transfer closed with 1000 bytes "
             "remaining to read\n\n");
   EXPECT_EQ(event_fields(run.out).size(), 2u) << run.out;
-  EXPECT_FALSE(fs::exists(setup.default_ptau));
-  EXPECT_FALSE(fs::exists(setup.default_ptau.string() + ".part"));
+  EXPECT_TRUE(fs::is_empty(setup.default_ptau.parent_path()));
   EXPECT_EQ(setup.calls_of("circom"), "");
 
   // The next setup downloads again instead of trusting a truncated file.
@@ -713,22 +723,23 @@ TEST(Setup, FailedDownloadLeavesNoPowersOfTauBehind) {
   EXPECT_EQ(read_file(setup.default_ptau), read_file(setup.stand_ins / "source.ptau"));
 }
 
-// A transfer cut off in an earlier run leaves the partial file; the next download
-// must start afresh, so that a curl that then writes nothing cannot promote it.
+// A transfer whose run was killed leaves its partial file under a temporary name; the
+// next download removes it, and a curl that then writes nothing promotes nothing.
 TEST(Setup, DownloadThatWritesNothingLeavesTheDefaultMissing) {
   for (const bool stale_partial : {false, true}) {
-    SCOPED_TRACE(stale_partial ? "stale partial download" : "no partial download");
+    SCOPED_TRACE(stale_partial ? "partial download of a killed run" : "no partial download");
     SetupProject setup;
-    const fs::path partial = setup.default_ptau.string() + ".part";
-    if (stale_partial) write_file(partial, std::string(100'000, 'p'));
+    const fs::path killed_runs_partial =
+        setup.default_ptau.parent_path() /
+        (".ppot_0080_21.ptau." + std::to_string(quarnel_testing::ended_process()) + ".0.tmp");
+    if (stale_partial) write_file(killed_runs_partial, std::string(100'000, 'p'));
     const auto run = setup.run({"setup"}, {.env = {{"CURL_WRITES_NOTHING", "1"}}});
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, "Error: curl did not write " + partial.string() + "\n");
+    EXPECT_EQ(run.err, "Error: curl did not write " + setup.default_ptau.string() + "\n");
     EXPECT_EQ(event_fields(run.out).size(), 2u) << run.out;
     EXPECT_EQ(setup.calls_of("curl"),
               "called in " + setup.project.root().string() + " while the default file was absent\n");
-    EXPECT_FALSE(fs::exists(setup.default_ptau));
-    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_TRUE(fs::is_empty(setup.default_ptau.parent_path()));
     EXPECT_EQ(setup.calls_of("circom"), "");
   }
 }
@@ -742,10 +753,12 @@ TEST(Setup, DownloadThatIsNoPowersOfTauLeavesTheDefaultMissing) {
     std::string served;  // the file the stand-in curl serves, below its directory
     std::string error;   // after "Error: ", the partial download written as <part>
   };
+  const std::string not_whole = "curl did not write <default> whole\n\nCaused by:\n    ";
   const std::vector<Case> cases{
-      {"an error page", "error-page.html", "<part> is not a powers-of-tau file"},
+      {"an error page", "error-page.html", not_whole + "<part> is not a powers-of-tau file"},
       {"a file not prepared for phase 2", "unprepared.ptau",
-       "powers-of-tau file <part> is not prepared for phase 2; run `snarkjs powersoftau prepare phase2` on it"},
+       not_whole +
+           "powers-of-tau file <part> is not prepared for phase 2; run `snarkjs powersoftau prepare phase2` on it"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
@@ -753,48 +766,24 @@ TEST(Setup, DownloadThatIsNoPowersOfTauLeavesTheDefaultMissing) {
     write_file(setup.stand_ins / "error-page.html",
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>AccessDenied</Code></Error>\n");
     fs::copy_file(quarnel_testing::unprepared_powers_of_tau(), setup.stand_ins / "unprepared.ptau");
-    const fs::path partial = setup.default_ptau.string() + ".part";
     std::string error = test.error;
-    error.replace(error.find("<part>"), std::string_view("<part>").size(), partial.string());
+    error.replace(error.find("<default>"), std::string_view("<default>").size(), setup.default_ptau.string());
+    error.replace(error.find("<part>"), std::string_view("<part>").size(), temporary_name(setup.default_ptau).string());
 
     const auto run = setup.run({"setup"}, {.env = {{"SOURCE", (setup.stand_ins / test.served).string()}}});
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, "Error: " + error + "\n");
+    EXPECT_EQ(with_temporary_names_generic(run.err), "Error: " + error + "\n");
     EXPECT_EQ(setup.calls_of("curl"),
               "called in " + setup.project.root().string() + " while the default file was absent\n");
-    EXPECT_FALSE(fs::exists(setup.default_ptau));
-    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_TRUE(fs::is_empty(setup.default_ptau.parent_path()));
     EXPECT_EQ(setup.calls_of("circom"), "");
   }
 }
 
-TEST(Setup, PartialDownloadThatCannotBeRemovedEndsTheRun) {
-  SetupProject setup;
-  const fs::path partial = setup.default_ptau.string() + ".part";
-  write_file(partial / "inside", "");
-  const auto run = setup.run({"setup"});
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "Error: failed to remove stale download: " + partial.string() +
-                         "\n\nCaused by:\n    Is a directory (os error 21)\n");
-  EXPECT_EQ(setup.calls_of("curl"), "");
-  EXPECT_FALSE(fs::exists(setup.default_ptau));
-  EXPECT_TRUE(fs::exists(partial / "inside"));
-}
-
-// A ceremony step that fails or is cut off must take its output with it: an export
-// cut off after writing "{" would otherwise make the next setup skip over a broken
-// verification key.
-TEST(Setup, CeremonyStepThatFailsOrIsCutOffLeavesNoOutputAndRunsAgainNextTime) {
-  struct Step {
-    std::string name;
-    std::string output;  // below the artifacts root
-  };
-  const std::vector<Step> steps{
-      {"groth16 setup", "proving/main_0000.zkey"},
-      {"zkey contribute", "proving/main_0001.zkey"},
-      {"zkey beacon", "proving/main_final.zkey"},
-      {"zkey export", "verifying/verification_key.json"},
-  };
+// A ceremony step that fails or is cut off by a signal, at any step, costs nothing of
+// the earlier setup, forced or not: its compiled circuit and keys stay byte for byte,
+// nothing of the new ones is left, and the next setup takes the earlier keys.
+TEST(Setup, CeremonyStepThatFailsOrIsCutOffLeavesTheEarlierSetupAsItWas) {
   struct Failure {
     std::string how;  // as SNARKJS_FAILURE takes it
     int signal;       // that ends the tool, 0 when it exits 1
@@ -802,13 +791,15 @@ TEST(Setup, CeremonyStepThatFailsOrIsCutOffLeavesNoOutputAndRunsAgainNextTime) {
   const std::vector<Failure> failures{
       {"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}, {"exit", 0}, {"nothing", 0},
   };
-  for (const auto& step : steps) {
+  for (const auto& step : ceremony_steps) {
     for (const auto& failure : failures) {
-      SCOPED_TRACE(step.name + ", " + failure.how);
+      SCOPED_TRACE(step.step + ", " + failure.how);
       StandInCeremonyProject setup;
-      const fs::path output = setup.artifacts / step.output;
-      const auto failed = setup.run({"setup", "--ptau", "given.ptau"},
-                                    {.env = {{"SNARKJS_FAILS_IN", step.name}, {"SNARKJS_FAILURE", failure.how}}});
+      setup.fake_complete_setup(true, true);
+      fs::create_directories(setup.artifacts / "setup");
+      const auto earlier = setup.artifact_files();
+      const auto failed = setup.run({"setup", "--force", "--ptau", "given.ptau"},
+                                    {.env = {{"SNARKJS_FAILS_IN", step.step}, {"SNARKJS_FAILURE", failure.how}}});
       EXPECT_EQ(failed.end_signal, failure.signal) << failed.out << failed.err;
       if (failure.signal == 0) {
         EXPECT_EQ(failed.exit_status, 1);
@@ -816,14 +807,12 @@ TEST(Setup, CeremonyStepThatFailsOrIsCutOffLeavesNoOutputAndRunsAgainNextTime) {
       } else {
         EXPECT_EQ(failed.err, "");
       }
-      EXPECT_FALSE(fs::exists(fs::symlink_status(output))) << read_file(output);
-      EXPECT_FALSE(fs::exists(setup.verifying / "verification_key.json"));
+      EXPECT_EQ(setup.calls_of("snarkjs"), step.steps_run);
+      EXPECT_EQ(setup.artifact_files(), earlier);
 
       const auto next = setup.run({"setup", "--ptau", "given.ptau"});
       ASSERT_EQ(next.exit_status, 0) << next.out << next.err;
-      EXPECT_EQ(next.out.find("setup_status=\"skipped\""), std::string::npos) << next.out;
-      EXPECT_EQ(event_fields(next.out).back(), setup.setup_result(setup.proving / "main_final.zkey"));
-      EXPECT_EQ(read_file(setup.verifying / "verification_key.json"), setup.real_verification_key());
+      EXPECT_NE(next.out.find("setup_status=\"skipped\""), std::string::npos) << next.out;
     }
   }
 }
@@ -891,13 +880,17 @@ TEST(SetupAndGenerateKey, RunThatWouldFailFailsBeforeTouchingAnything) {
     GivenPtau ptau;
     std::string given;  // as --ptau takes it
     std::string error;
+    std::string forced_error = {};  // of a forced setup, when it differs
   };
   const std::vector<UselessPtau> useless_ptaus{
       {"a directory", GivenPtau::directory, "given.ptau", "powers-of-tau file <root>/given.ptau is not a regular file"},
       {"an empty file", GivenPtau::empty, "given.ptau", "powers-of-tau file <root>/given.ptau is empty"},
       {"noise", GivenPtau::noise, "given.ptau", "<root>/given.ptau is not a powers-of-tau file"},
+      // A forced setup would clear the file with the compiled circuit.
       {"the constraint file", GivenPtau::serving, "artifacts/circuits/main/main_c.r1cs",
-       "<root>/artifacts/circuits/main/main_c.r1cs is not a powers-of-tau file"},
+       "<root>/artifacts/circuits/main/main_c.r1cs is not a powers-of-tau file",
+       "--ptau <root>/artifacts/circuits/main/main_c.r1cs lies in the compiled-circuit directory "
+       "<root>/artifacts/circuits/main, which setup --force clears; keep it elsewhere"},
       {"a file not prepared for phase 2", GivenPtau::unprepared, "given.ptau",
        "powers-of-tau file <root>/given.ptau is not prepared for phase 2; run `snarkjs powersoftau prepare phase2` "
        "on it"},
@@ -908,7 +901,8 @@ TEST(SetupAndGenerateKey, RunThatWouldFailFailsBeforeTouchingAnything) {
     cases.push_back({"setup with " + useless.name, {"setup", "--ptau", useless.given}, {}, "",
                      Tree::without_witness_generator, useless.ptau, useless.error, ""});
     cases.push_back({"forced setup with " + useless.name, {"setup", "--force", "--ptau", useless.given}, {}, "",
-                     Tree::complete, useless.ptau, useless.error, ""});
+                     Tree::complete, useless.ptau,
+                     useless.forced_error.empty() ? useless.error : useless.forced_error, ""});
     cases.push_back({"generate-key with " + useless.name, {"generate-key", "--ptau", useless.given}, {}, "",
                      Tree::complete, useless.ptau, useless.error, ""});
   }
@@ -994,6 +988,12 @@ TEST(Setup, SkipWarnsWhenTheProvingKeyPredatesTheCircuit) {
     if (!test.templates.empty()) {
       copy_into_place(setup.project.templates() / "main.circom", root / test.templates / "main.circom");
     }
+    // The circuit is compiled from the templates as they are.
+    for (const fs::path& templates : {setup.project.templates(), root / test.templates}) {
+      if (fs::exists(templates / "main.circom")) {
+        fs::last_write_time(templates / "main.circom", fs::last_write_time(constraints) - std::chrono::seconds(1));
+      }
+    }
     if (!test.ptau.empty()) copy_into_place(quarnel_testing::small_powers_of_tau(), root / test.ptau);
 
     const auto run = setup.run(test.args);
@@ -1007,6 +1007,98 @@ TEST(Setup, SkipWarnsWhenTheProvingKeyPredatesTheCircuit) {
                       " constraints=" + constraints.string(),
                   "INFO " + setup.setup_result(final_key)}));
     EXPECT_EQ(read_file(final_key), setup.real_final_key());
+  }
+}
+
+// A setup that skips trusts the compiled circuit by its presence; a template changed
+// since the compile, however deep in the templates directory, most likely means it is
+// not compiled from them. The advice compiles it again and makes its keys.
+TEST(Setup, SkipWarnsWhenATemplateIsNewerThanTheCompiledCircuit) {
+  for (const std::string changed : {"main.circom", "lib/gadgets/part.circom"}) {
+    SCOPED_TRACE(changed);
+    SetupProject setup;
+    setup.fake_complete_setup();
+    const fs::path root = setup.project.root();
+    const fs::path constraints = setup.circuit_dir / "main_c.r1cs";
+    const fs::path templates = setup.project.templates();
+    write_file(templates / "lib/gadgets/part.circom", "template Part() {}\n");
+    for (const char* file : {"main.circom", "lib/gadgets/part.circom"}) {
+      fs::last_write_time(templates / file, fs::last_write_time(constraints) - std::chrono::seconds(10));
+    }
+    fs::last_write_time(templates / changed, fs::last_write_time(constraints) + std::chrono::seconds(1));
+    setup.write_given_ptau();
+
+    const auto run = setup.run({"setup", "--ptau", "given.ptau"});
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    const fs::path final_key = setup.proving / "main_final.zkey";
+    EXPECT_EQ(level_and_fields(run.out),
+              (std::vector<std::string>{
+                  "INFO " + setup.skip_event(final_key),
+                  "WARN a template is newer than the compiled circuit, which may not be compiled from it; run `" +
+                      with_root("quarnel-circuit-runner --templates <root>/circom/templates --artifacts "
+                                "<root>/artifacts setup --force --ptau <root>/given.ptau",
+                                root) +
+                      "` to compile it again and make keys for it template=" + (templates / changed).string() +
+                      " constraints=" + constraints.string(),
+                  "INFO " + setup.setup_result(final_key)}));
+  }
+}
+
+// Whole keys made for another circuit than the compiled one are finished keys all the
+// same: setup neither skips over them nor replaces them unasked. --force makes keys for
+// the compiled circuit.
+TEST(Setup, KeysOfAnotherCircuitAreNeitherSkippedOverNorReplacedUnasked) {
+  struct Case {
+    std::string name;
+    std::uint64_t header_offset;  // in the constraint file's header section, of the count changed
+    std::uint32_t value;
+    std::string mismatch;  // the cause, "<key>" and "<r1cs>" standing for the paths
+  };
+  const std::string proving_mismatch =
+      "proving key <key> was not made for the circuit <r1cs>: it has 8 variables, 4 public signals and a domain of 8 "
+      "points; the circuit has ";
+  const std::vector<Case> cases{
+      {"more wires", 36, 9, proving_mismatch + "9 wires, 4 public inputs and outputs and a domain of 8 points"},
+      {"fewer public inputs", 44, 2, proving_mismatch + "8 wires, 3 public inputs and outputs and a domain of 8 points"},
+      {"more constraints", 60, 20, proving_mismatch + "8 wires, 4 public inputs and outputs and a domain of 32 points"},
+  };
+  const auto header_of = [](const fs::path& r1cs) {
+    return quarnel_testing::section_of_type(quarnel_testing::snarkjs_section_table(r1cs, "r1cs"), 1);
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    StandInCeremonyProject setup;
+    setup.fake_complete_setup();
+    const fs::path constraints = setup.circuit_dir / "main_c.r1cs";
+    write_file(constraints, quarnel_testing::with_u32_at(read_file(constraints),
+                                                         header_of(constraints).offset + test.header_offset,
+                                                         test.value));
+    const fs::path final_key = setup.proving / "main_final.zkey";
+    const fs::path verification_key = setup.verifying / "verification_key.json";
+    std::string mismatch = with_root(test.mismatch, setup.project.root());
+    mismatch.replace(mismatch.find("<key>"), 5, final_key.string());
+    mismatch.replace(mismatch.find("<r1cs>"), 6, constraints.string());
+    const std::string advice = "; run `quarnel-circuit-runner --templates " + setup.project.templates().string() +
+                               " --artifacts " + setup.artifacts.string() + " setup --force --ptau ";
+    const auto earlier = setup.artifact_files();
+
+    for (const bool dry_run : {false, true}) {
+      std::vector<std::string> args{"setup", "--ptau", "given.ptau"};
+      if (dry_run) args.insert(args.begin(), "--dry-run");
+      const auto refused = setup.run(args);
+      EXPECT_EQ(refused.exit_status, 1);
+      EXPECT_EQ(refused.err, "Error: the keys " + final_key.string() + " and " + verification_key.string() +
+                                 " were not made for the compiled circuit " + constraints.string() + advice +
+                                 setup.given_ptau.string() + "` to make keys for it\n\nCaused by:\n    " + mismatch +
+                                 "\n");
+      EXPECT_EQ(refused.out, "");
+      EXPECT_EQ(setup.artifact_files(), earlier);
+      EXPECT_EQ(setup.calls_of("circom"), "");
+    }
+
+    const auto forced = setup.run({"setup", "--force", "--ptau", "given.ptau"});
+    EXPECT_EQ(forced.exit_status, 0) << forced.err;
+    EXPECT_EQ(setup.calls_of("snarkjs"), "groth16 setup\nzkey contribute\nzkey beacon\nzkey export\n");
   }
 }
 

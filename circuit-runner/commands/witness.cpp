@@ -67,22 +67,30 @@ std::vector<fs::path> witness_inputs(const fs::path& compiled, const fs::path& i
   return {input, sources / "main_c", sources / "main_c.dat"};
 }
 
+// Everything but the removal of a failed run's witness, which the caller does for
+// whatever failure.
 Result<void> make_witness(const quarnel_shared::CircuitWorkspace& workspace, const fs::path& compiled,
-                          const fs::path& input, std::span<const StepOutput> witness,
-                          std::span<const fs::path> inputs, WitnessBackend backend, bool execute) {
-  const fs::path& output = witness.front().path;
+                          const fs::path& input, const fs::path& output, WitnessBackend backend, bool execute) {
   QUARNEL_TRY(require_file(input));
   if (execute) QUARNEL_TRY(workspace.ensure());
 
   // The generators do not create the witness file's directory themselves.
   const fs::path output_dir = output.parent_path();
   if (execute && !output_dir.empty()) QUARNEL_TRY(quarnel_common::ensure_directory(output_dir));
+  // The earlier witness goes first: whatever ends this run, it must not stay to be taken
+  // for this run's by the proof that follows.
+  if (execute) QUARNEL_TRY(quarnel_common::remove_stale_file(output, "failed to remove stale witness: "));
 
-  const CommandSpec command = QUARNEL_TRY(backend == WitnessBackend::Node
-                                              ? node_witness_command(workspace, compiled, input, output)
-                                              : cpp_witness_command(workspace, compiled, input, output, execute));
+  quarnel_common::TemporaryFiles temporaries;
+  const StepOutput witness[] = {stage_output(temporaries, output)};
+  const CommandSpec command =
+      QUARNEL_TRY(backend == WitnessBackend::Node ? node_witness_command(workspace, compiled, input, witness[0].staged)
+                                                  : cpp_witness_command(workspace, compiled, input,
+                                                                        witness[0].staged, execute));
   const std::string maker = backend == WitnessBackend::Node ? "node" : display_path(command.program);
-  return run_step(command, maker, witness, execute, inputs);
+  QUARNEL_TRY(run_step(command, maker, witness, execute));
+  if (execute) QUARNEL_TRY(publish_outputs(witness));
+  return {};
 }
 
 }  // namespace
@@ -95,15 +103,11 @@ Result<fs::path> generate_witness(const quarnel_shared::CircuitWorkspace& worksp
   const fs::path input = quarnel_common::make_absolute(given_input);
   const fs::path output = quarnel_common::make_absolute(given_output);
   const fs::path compiled = layout.circuit_main_dir();
-  const StepOutput witness[] = {{.path = output, .stale_removal_message = "failed to remove stale witness: "}};
-  const std::vector<fs::path> inputs = witness_inputs(compiled, input, backend);
-  // Before anything, and again in the step once the output's directory exists.
-  QUARNEL_TRY(refuse_outputs_among_inputs(witness, inputs));
+  const fs::path outputs[] = {output};
+  QUARNEL_TRY(refuse_outputs_among_inputs(outputs, witness_inputs(compiled, input, backend)));
 
-  // A witness is cheap to make again: whatever ends this run, no earlier one stays to
-  // be taken for its result by the proof that follows.
-  if (Result<void> made = make_witness(workspace, compiled, input, witness, inputs, backend, execute); !made) {
-    if (execute) discard_outputs(witness, inputs);
+  if (Result<void> made = make_witness(workspace, compiled, input, output, backend, execute); !made) {
+    if (execute) discard_outputs(outputs);
     return std::unexpected(std::move(made).error());
   }
   return output;

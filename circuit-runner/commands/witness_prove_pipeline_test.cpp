@@ -45,10 +45,10 @@ TEST(WitnessProvePipeline, BothGeneratorsAgreeAndTheProofVerifies) {
 
   ProgramRun cpp = project.run({"witness"});
   ASSERT_EQ(cpp.exit_status, 0) << cpp.out << cpp.err;
-  EXPECT_EQ(event_fields(cpp.out).front(), "prepared command program=\"" +
-                                               (project.compiled_circuit() / "main_c_cpp" / "main_c").string() +
-                                               "\" args=[\"" + (ws / "inputs" / "input.json").string() + "\", \"" +
-                                               witness.string() + "\"] work_dir=" + ws.string() + " execute=true");
+  EXPECT_EQ(quarnel_testing::with_temporary_names_generic(event_fields(cpp.out).front()),
+            "prepared command program=\"" + (project.compiled_circuit() / "main_c_cpp" / "main_c").string() +
+                "\" args=[\"" + (ws / "inputs" / "input.json").string() + "\", \"" +
+                quarnel_testing::temporary_name(witness).string() + "\"] work_dir=" + ws.string() + " execute=true");
   EXPECT_EQ(event_fields(cpp.out).back(), "witness generated witness=" + witness.string());
 
   ProgramRun node = project.run({"witness", "--backend", "node", "--output", node_witness.string()});

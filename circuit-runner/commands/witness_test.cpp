@@ -20,7 +20,15 @@ using quarnel_testing::run_runner;
 using quarnel_testing::TempDir;
 using quarnel_testing::write_file;
 using quarnel_testing::write_script;
+using quarnel_testing::temporary_name;
 using Lines = std::vector<std::string>;
+
+// The run's events, each temporary name in them in its generic form.
+Lines generic_events(const std::string& out) {
+  Lines events = event_fields(out);
+  for (std::string& event : events) event = quarnel_testing::with_temporary_names_generic(event);
+  return events;
+}
 
 // A workspace and an artifacts tree in a fresh directory, and a directory of
 // stand-in programs put first on PATH.
@@ -66,9 +74,10 @@ TEST(WitnessDryRun, CppAnnouncesTheGeneratorWithoutACompiledCircuit) {
   ProgramRun run = tree.run({"witness"}, tree.path_with_node(), true);
 
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(event_fields(run.out),
+  EXPECT_EQ(generic_events(run.out),
             (Lines{"prepared command program=\"" + tree.generator.string() + "\" args=[\"" + tree.input.string() +
-                       "\", \"" + tree.witness.string() + "\"] work_dir=" + tree.ws.string() + " execute=false",
+                       "\", \"" + temporary_name(tree.witness).string() + "\"] work_dir=" + tree.ws.string() +
+                       " execute=false",
                    "witness generated witness=" + tree.witness.string()}));
   EXPECT_FALSE(fs::exists(tree.ws / "outputs"));
   EXPECT_FALSE(fs::exists(tree.artifacts));
@@ -82,10 +91,10 @@ TEST(WitnessDryRun, NodeAnnouncesTheScriptAndModule) {
   ProgramRun run = tree.run({"witness", "--backend", "node"}, tree.path_with_node(), true);
 
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(event_fields(run.out),
+  EXPECT_EQ(generic_events(run.out),
             (Lines{"prepared command program=\"node\" args=[\"" + (tree.js_dir / "generate_witness.js").string() +
                        "\", \"" + (tree.js_dir / "main_c.wasm").string() + "\", \"" + tree.input.string() + "\", \"" +
-                       tree.witness.string() + "\"] work_dir=" + tree.ws.string() + " execute=false",
+                       temporary_name(tree.witness).string() + "\"] work_dir=" + tree.ws.string() + " execute=false",
                    "witness generated witness=" + tree.witness.string()}));
   EXPECT_FALSE(fs::exists(tree.ws / "outputs"));
 }
@@ -212,24 +221,26 @@ TEST(Witness, AFailedRunLeavesNoEarlierWitness) {
 }
 
 // Removing the earlier witness first would destroy an input that stands where the
-// witness goes; the run is refused and removes nothing, in dry run too, however the
-// output is named.
+// witness goes; the run is refused and removes or creates nothing, in dry run too,
+// however the output is named.
 TEST(Witness, AnOutputThatIsAnInputIsRefused) {
   struct Case {
     std::string name;
     std::string backend;
     std::function<fs::path(const WitnessTree&)> input_hit;  // the input the output turns out to be
     std::function<std::string(const WitnessTree&)> output;  // as typed, in tree.tmp
-    // Through a directory that only the run makes: a dry run, which makes none, runs.
-    bool executing_only = false;
+    std::string not_made = {};  // a directory the output names that the run must not make
   };
   const Case cases[] = {
       {"the input itself", "cpp", [](const WitnessTree& t) { return t.input; },
        [](const WitnessTree& t) { return t.input.string(); }},
       {"the input by a relative path", "node", [](const WitnessTree& t) { return t.input; },
        [](const WitnessTree&) { return std::string("ws/inputs/../inputs/input.json"); }},
-      {"the input through the directory the run makes", "cpp", [](const WitnessTree& t) { return t.input; },
-       [](const WitnessTree&) { return std::string("ws/outputs/../inputs/input.json"); }, true},
+      {"the input through directories that are not there", "cpp", [](const WitnessTree& t) { return t.input; },
+       [](const WitnessTree&) { return std::string("ws/nothere/new/../../inputs/input.json"); }, "ws/nothere"},
+      {"the input through the workspace's outputs, not made yet", "node",
+       [](const WitnessTree& t) { return t.input; },
+       [](const WitnessTree&) { return std::string("ws/outputs/../inputs/input.json"); }, "ws/outputs"},
       {"a link to the input", "cpp", [](const WitnessTree& t) { return t.input; },
        [](const WitnessTree& t) {
          fs::create_symlink(t.input, t.tmp / "link.wtns");
@@ -242,7 +253,6 @@ TEST(Witness, AnOutputThatIsAnInputIsRefused) {
   };
   for (const Case& c : cases) {
     for (bool dry_run : {true, false}) {
-      if (dry_run && c.executing_only) continue;
       SCOPED_TRACE(c.name + (dry_run ? ", dry run" : ""));
       WitnessTree tree;
       write_file(tree.input, "{}");
@@ -260,8 +270,10 @@ TEST(Witness, AnOutputThatIsAnInputIsRefused) {
       EXPECT_EQ(run.err, "Error: output " + (tree.tmp / output).string() + " is the same file as the input " +
                              input_hit.string() + "; choose another path for the output\n");
       EXPECT_EQ(read_file(input_hit), content);
-      EXPECT_TRUE(fs::exists(fs::symlink_status(tree.tmp / output)));
       EXPECT_FALSE(fs::exists(tree.tmp / "ran"));
+      if (!c.not_made.empty()) {
+        EXPECT_FALSE(fs::exists(tree.tmp / c.not_made));
+      }
     }
   }
 }
@@ -292,7 +304,7 @@ TEST(Witness, RelativePathsMeanTheSameFilesToTheGenerator) {
                               tree.path_with_node(), false, cwd);
 
     ASSERT_EQ(run.exit_status, 0) << run.err;
-    std::vector<std::string> handed{input.string(), witness.string()};
+    std::vector<std::string> handed{input.string(), temporary_name(witness).string()};
     if (backend == "node") {
       handed.insert(handed.begin(),
                     {(tree.js_dir / "generate_witness.js").string(), (tree.js_dir / "main_c.wasm").string()});
@@ -303,8 +315,8 @@ TEST(Witness, RelativePathsMeanTheSameFilesToTheGenerator) {
       recorded += arg + "\n";
       announced += (announced.empty() ? "\"" : ", \"") + arg + "\"";
     }
-    EXPECT_EQ(read_file(record), recorded);
-    EXPECT_EQ(event_fields(run.out).front(),
+    EXPECT_EQ(quarnel_testing::with_temporary_names_generic(read_file(record)), recorded);
+    EXPECT_EQ(generic_events(run.out).front(),
               "prepared command program=\"" + (backend == "node" ? "node" : tree.generator.string()) + "\" args=[" +
                   announced + "] work_dir=" + tree.ws.string() + " execute=true");
     EXPECT_EQ(event_fields(run.out).back(), "witness generated witness=" + witness.string());

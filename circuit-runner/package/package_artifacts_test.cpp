@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,7 @@
 #include "testing/held_flock.hpp"
 #include "testing/program.hpp"
 #include "testing/release_project.hpp"
+#include "testing/snarkjs_files.hpp"
 
 namespace quarnel_testing {
 namespace {
@@ -82,6 +84,61 @@ TEST(PackageArtifacts, KeysThatAreNotWholeAreRefused) {
       EXPECT_EQ(first_line(run.err), "Error: " + kind + (project.artifacts() / file).string() + headline);
       EXPECT_EQ(run.out, "");
       // No staging directory either.
+      EXPECT_EQ(tree_of(project.dist()), before);
+    }
+  }
+}
+
+// Whole keys of another circuit than the release's would ship as its keys: a prover
+// given them fails, or makes proofs that do not verify.
+TEST(PackageArtifacts, KeysOfAnotherCircuitAreRefused) {
+  const std::string r1cs = "circuits/main/main_c.r1cs";
+  const std::string zkey = "proving/main_final.zkey";
+  const std::string verification_key = "verifying/verification_key.json";
+  struct Case {
+    std::string trace;
+    std::function<void(const ReleaseProject&)> change;
+    std::string mismatch;  // the cause, "<artifacts>" standing for the artifacts root
+  };
+  const Case cases[] = {
+      {"a constraint file with another number of wires",
+       [&](const ReleaseProject& project) {
+         const fs::path file = project.artifacts() / r1cs;
+         const auto header = section_of_type(snarkjs_section_table(file, "r1cs"), 1);
+         write_file(file, with_u32_at(read_file(file), header.offset + 36, 9));
+       },
+       "proving key <artifacts>/" + zkey + " was not made for the circuit <artifacts>/" + r1cs +
+           ": it has 8 variables, 4 public signals and a domain of 8 points; the circuit has 9 wires, 4 public "
+           "inputs and outputs and a domain of 8 points"},
+      {"the verification key of a circuit with two public inputs",
+       [&](const ReleaseProject& project) {
+         fs::copy_file(source_dir() / "bn254/testdata/verification_key.json", project.artifacts() / verification_key,
+                       fs::copy_options::overwrite_existing);
+       },
+       "verification key <artifacts>/" + verification_key + " was not made for the circuit <artifacts>/" + r1cs +
+           ": it has 2 public signals; the circuit has 4 public inputs and outputs"},
+  };
+  for (const auto& [trace, change, mismatch] : cases) {
+    for (const bool dry_run : {true, false}) {
+      SCOPED_TRACE(trace + (dry_run ? ", dry run" : ""));
+      const ReleasedProject released;
+      const ReleaseProject& project = released.project;
+      const auto before = tree_of(project.dist());
+      change(project);
+      const std::string artifacts = project.artifacts().string();
+
+      const ProgramRun run = project.run(package_args(dry_run));
+      EXPECT_EQ(run.exit_status, 1);
+      std::string cause = mismatch;
+      for (auto at = cause.find("<artifacts>"); at != std::string::npos; at = cause.find("<artifacts>")) {
+        cause.replace(at, 11, artifacts);
+      }
+      EXPECT_EQ(run.err, "Error: the keys " + artifacts + "/" + zkey + " and " + artifacts + "/" + verification_key +
+                             " were not made for the compiled circuit " + artifacts + "/" + r1cs +
+                             "; run `quarnel-circuit-runner --templates " + project.root().string() +
+                             "/circom/templates --artifacts " + artifacts + " setup --force --ptau " + artifacts +
+                             "/setup/ppot_0080_21.ptau` to make keys for it\n\nCaused by:\n    " + cause + "\n");
+      EXPECT_EQ(run.out, "");
       EXPECT_EQ(tree_of(project.dist()), before);
     }
   }

@@ -53,15 +53,29 @@ struct ReleasePlan {
   fs::path base_dir;
 };
 
-Result<ReleasePlan> check_release(const quarnel_shared::ArtifactsLayout& layout, const fs::path& version_file,
+// The release's keys must be whole, or a key cut short by a killed ceremony step would
+// ship with the hash of its stump, and made for the release's circuit.
+Result<void> check_release_keys(const quarnel_shared::CircuitWorkspace& workspace,
+                                const quarnel_shared::ArtifactsLayout& layout, const std::string& ptau) {
+  const fs::path proving_key = layout.proving / "main_final.zkey";
+  const fs::path verification_key = layout.verifying / "verification_key.json";
+  const snark_files::KeyPair keys{.proving_key = proving_key,
+                                  .proving = QUARNEL_TRY(snark_files::check_proving_key(proving_key)),
+                                  .verification_key = verification_key,
+                                  .verifying = QUARNEL_TRY(snark_files::check_verification_key(verification_key))};
+  return require_keys_of_compiled_circuit(
+      keys, layout.circuit_main_dir() / "main_c.r1cs",
+      {.templates = workspace.templates, .artifacts = layout.root, .ptau = layout.setup / ptau});
+}
+
+Result<ReleasePlan> check_release(const quarnel_shared::CircuitWorkspace& workspace,
+                                  const quarnel_shared::ArtifactsLayout& layout, const fs::path& version_file,
                                   const fs::path& output) {
   ReleasePlan plan;
   plan.version = QUARNEL_TRY(read_version_token(version_file));
   plan.files = QUARNEL_TRY(release_file_list(layout.root));
-  // A key cut short by a killed ceremony step would ship with the hash of its stump.
-  QUARNEL_TRY(snark_files::check_proving_key(layout.proving / "main_final.zkey"));
-  QUARNEL_TRY(snark_files::check_verification_key(layout.verifying / "verification_key.json"));
   plan.ptau = QUARNEL_TRY(ptau_name(layout.setup));
+  QUARNEL_TRY(check_release_keys(workspace, layout, plan.ptau));
   plan.output_dir = quarnel_common::make_absolute_or_dot(output);
   plan.archive_name = "circuit-v" + plan.version + ".tar.gz";
   plan.archive = plan.output_dir / plan.archive_name;
@@ -281,7 +295,7 @@ Result<fs::path> package_circuit(const quarnel_shared::CircuitWorkspace& workspa
                                  bool execute) {
   // Held until the release is in place: the keys are read, hashed and archived.
   const std::optional<DirectoryLock> tree_lock = QUARNEL_TRY(hold_artifacts_for_reading(layout.root));
-  const ReleasePlan plan = QUARNEL_TRY(check_release(layout, version_file, output));
+  const ReleasePlan plan = QUARNEL_TRY(check_release(workspace, layout, version_file, output));
   warn_if_key_predates_circuit(
       layout.proving / "main_final.zkey", layout.circuit_main_dir() / "main_c.r1cs",
       {.templates = workspace.templates, .artifacts = layout.root, .ptau = layout.setup / plan.ptau});
