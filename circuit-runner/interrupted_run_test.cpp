@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "testing/held_call.hpp"
+#include "testing/pipeline.hpp"
+#include "testing/powers_of_tau.hpp"
 #include "testing/program.hpp"
 #include "testing/release_project.hpp"
 
@@ -60,37 +62,89 @@ ProgramRun signalled_at(const HeldCall& held, const std::vector<int>& signals, c
   return tool.finish();
 }
 
-// A compiled circuit whose native witness generator writes part of the witness and fails.
-struct FailingWitnessGenerator {
+// A compiled circuit whose native witness generator runs `generator`, by default one
+// that writes part of the witness and fails.
+struct WitnessProject {
   TempDir dir;
   fs::path input = dir / "input.json";
   fs::path witness = dir / "witness.wtns";
 
-  FailingWitnessGenerator() {
-    write_script(dir / "artifacts/circuits/main/main_c_cpp/main_c", "printf 'wtns partial' > \"$2\"\nexit 1\n");
+  explicit WitnessProject(const std::string& generator = "printf 'wtns partial' > \"$2\"\nexit 1\n") {
+    write_script(dir / "artifacts/circuits/main/main_c_cpp/main_c", generator);
     write_file(input, "{}");
   }
 
-  std::vector<std::string> args() const {
-    return {"--artifacts", (dir / "artifacts").string(), "--workspace", (dir / "ws").string(),
-            "witness",     "--input",                    input.string(),                     "--output",
+  std::vector<std::string> args(const std::string& backend = "cpp") const {
+    return {"--artifacts", (dir / "artifacts").string(), "--workspace", (dir / "ws").string(), "witness",
+            "--backend",   backend,                       "--input",     input.string(),        "--output",
             witness.string()};
   }
 };
 
 // Between the end of a program that wrote part of its output and failed, and the
-// removal of that output: the removal still happens.
+// removal of that output: the removal still happens, and no temporary stays.
 TEST(InterruptedRun, AStepsCleanUpIsFinished) {
   for (const int signal : ending_signals) {
     SCOPED_TRACE(name_of(signal));
-    const FailingWitnessGenerator circuit;
-    // The first removal clears what an earlier run left, the second what the generator wrote.
-    const ProgramRun run = signalled_at({.call = "unlink", .path = circuit.witness, .occurrence = 2}, {signal},
-                                        circuit.args(), tool_options(circuit.dir.path()));
+    const WitnessProject circuit;
+    const ProgramRun run = signalled_at({.call = "waitpid", .path = {}}, {signal}, circuit.args(),
+                                        tool_options(circuit.dir.path()));
 
     EXPECT_EQ(run.exit_status, 128 + signal) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(circuit.witness))) << "the partial witness stayed";
+    EXPECT_EQ(entries_of(circuit.dir.path()), (std::vector<std::string>{"artifacts", "input.json", "ws"}))
+        << "the partial witness stayed";
+  }
+}
+
+// A run that fails before its program starts, and that a signal reaches meanwhile,
+// still removes the earlier output, which must not pass for its own.
+TEST(InterruptedRun, AFailedRunsEarlierOutputGoesWhateverTheSignal) {
+  for (const int signal : ending_signals) {
+    SCOPED_TRACE(name_of(signal));
+    const WitnessProject circuit;
+    write_file(circuit.witness, "earlier witness");
+    write_file(circuit.dir / "artifacts/circuits/main/main_c_js/main_c.wasm", "module");
+    write_file(circuit.dir / "artifacts/circuits/main/main_c_js/generate_witness.js", "script");
+    ProgramOptions options = tool_options(circuit.dir.path());
+    options.env["PATH"] = toolchain_path();
+    // Held where the tool looks node up, before it would remove the earlier witness.
+    const ProgramRun run = signalled_at({.call = "waitpid", .path = {}}, {signal}, circuit.args("node"), options);
+
+    EXPECT_EQ(run.exit_status, 128 + signal) << run.err;
+    EXPECT_FALSE(fs::exists(circuit.witness)) << "the earlier witness stayed";
+  }
+}
+
+// A signal that comes once the program has ended does not cut it off: its output is
+// checked, and kept when whole; the run still ends by the signal, with no result line.
+TEST(InterruptedRun, AProgramThatHadEndedKeepsItsWholeOutput) {
+  for (const int signal : ending_signals) {
+    SCOPED_TRACE(name_of(signal));
+    const WitnessProject circuit("printf 'wtns whole' > \"$2\"\n");
+    // The tool reaps the generator once it has stopped passing signals on to it.
+    const ProgramRun run = signalled_at({.call = "waitpid", .path = {}}, {signal}, circuit.args(),
+                                        tool_options(circuit.dir.path()));
+
+    EXPECT_EQ(run.exit_status, 128 + signal) << run.err;
+    EXPECT_EQ(read_file(circuit.witness), "wtns whole");
+    EXPECT_EQ(run.out.find("witness generated"), std::string::npos) << run.out;
+  }
+}
+
+// A signal that comes after the last file is in place, as the run is about to report
+// its result: the run ends by the signal, without a result line.
+TEST(InterruptedRun, ARunThatASignalReachedReportsNoResult) {
+  for (const int signal : ending_signals) {
+    SCOPED_TRACE(name_of(signal));
+    TempDir workspace;
+    const ProgramRun run = signalled_at({.call = "rename", .path = workspace / "inputs/metadata.json"}, {signal},
+                                        {"--workspace", workspace.path().string(), "sample-input"},
+                                        tool_options(workspace.path()));
+
+    EXPECT_EQ(run.exit_status, 128 + signal) << run.err;
+    EXPECT_TRUE(fs::exists(workspace / "inputs/metadata.json"));
+    EXPECT_EQ(run.out.find("sample input and metadata generated"), std::string::npos) << run.out;
   }
 }
 
@@ -100,7 +154,7 @@ TEST(InterruptedRun, TheFirstOfTwoSignalsDecides) {
   const std::pair<int, int> orders[] = {{SIGTERM, SIGINT}, {SIGTERM, SIGHUP}, {SIGINT, SIGHUP}, {SIGHUP, SIGTERM}};
   for (const auto& [first, second] : orders) {
     SCOPED_TRACE(name_of(first) + " then " + name_of(second));
-    const FailingWitnessGenerator circuit;
+    const WitnessProject circuit;
     const ProgramRun run = signalled_at({.call = "waitpid", .path = {}}, {first, second}, circuit.args(),
                                         tool_options(circuit.dir.path()));
 
@@ -110,7 +164,7 @@ TEST(InterruptedRun, TheFirstOfTwoSignalsDecides) {
   }
 }
 
-// Between a file's temporary write and its rename: the file goes into place whole, no
+// Once a file's temporary write has begun: the file goes into place whole, no
 // temporary file stays, and the next file is not begun.
 TEST(InterruptedRun, AFileWrittenIsRenamedIntoPlaceAndTheNextIsNotBegun) {
   TempDir reference;
@@ -122,7 +176,8 @@ TEST(InterruptedRun, AFileWrittenIsRenamedIntoPlaceAndTheNextIsNotBegun) {
     SCOPED_TRACE(name_of(signal));
     TempDir workspace;
     const fs::path input = workspace / "inputs/input.json";
-    const ProgramRun run = signalled_at({.call = "rename", .path = input}, {signal},
+    const ProgramRun run = signalled_at({.call = "open", .path = (workspace / "inputs/.input.json.").string() + "*"},
+                                        {signal},
                                         {"--workspace", workspace.path().string(), "sample-input"},
                                         tool_options(workspace.path()));
 
@@ -158,6 +213,74 @@ TEST(InterruptedRun, AReleaseGoesIntoPlaceWhole) {
     EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
     EXPECT_EQ(entries_of(project.dist()),
               (std::vector<std::string>{"circuit-v1.2.0.tar.gz", "circuit-v1.2.0.tar.gz.sha256", "manifest.json"}));
+  }
+}
+
+// The tiny circuit, compiled and keyed by an earlier ceremony, and a snarkjs stand-in
+// whose steps write other whole keys of it: each proving key a copy of the first
+// contribution, the verification key without its spaces.
+struct CeremonyProject {
+  TinyProject project;
+  TempDir stand_ins;
+  fs::path ptau = project.root() / "given.ptau";
+  fs::path final_key = project.artifacts() / "proving/main_final.zkey";
+  fs::path verification_key = project.artifacts() / "verifying/verification_key.json";
+
+  CeremonyProject() {
+    install_keyed_circuit(project);
+    fs::copy_file(small_powers_of_tau(), ptau);
+    write_script(stand_ins / "snarkjs", R"(case "$1 $2" in
+  "groth16 setup") cp "$KEYS/proving/main_0001.zkey" "$5" ;;
+  "zkey export") tr -d ' ' < "$KEYS/verifying/verification_key.json" > "$5" ;;
+  *) cp "$KEYS/proving/main_0001.zkey" "$4" ;;
+esac
+)");
+  }
+
+  std::vector<std::string> args() const { return {"generate-key", "--ptau", ptau.string()}; }
+
+  ProgramOptions options() const {
+    ProgramOptions options = tool_options(project.root());
+    options.env["PATH"] = stand_ins.path().string() + ":" + toolchain_path();
+    options.env["KEYS"] = tiny_circuit_keys().string();
+    return options;
+  }
+};
+
+// A signal that comes before the ceremony's keys are published, here as its last step
+// ends: the earlier keys stay as they were, and none of the new ones is left.
+TEST(InterruptedRun, ACeremonyStoppedBeforeItsPublicationChangesNothing) {
+  for (const int signal : ending_signals) {
+    SCOPED_TRACE(name_of(signal));
+    const CeremonyProject ceremony;
+    const auto earlier = tree_of(ceremony.project.artifacts());
+    // The lookup of snarkjs, then the four steps: the fifth reap is the export's.
+    const ProgramRun run = signalled_at({.call = "waitpid", .path = {}, .occurrence = 5}, {signal}, ceremony.args(),
+                                        ceremony.options());
+
+    EXPECT_EQ(run.exit_status, 128 + signal) << run.err;
+    EXPECT_EQ(tree_of(ceremony.project.artifacts()), earlier);
+  }
+}
+
+// A signal that comes once the publication of new keys has begun, as it takes the
+// earlier verification key away: the publication goes to its end, so that a whole set
+// of keys stands.
+TEST(InterruptedRun, APublicationOnceBegunGoesToItsEnd) {
+  const std::string new_final_key = read_file(tiny_circuit_keys() / "proving/main_0001.zkey");
+  for (const int signal : ending_signals) {
+    SCOPED_TRACE(name_of(signal));
+    const CeremonyProject ceremony;
+    const ProgramRun run = signalled_at({.call = "unlink", .path = ceremony.verification_key}, {signal},
+                                        ceremony.args(), ceremony.options());
+
+    EXPECT_EQ(run.exit_status, 128 + signal) << run.err;
+    EXPECT_TRUE(read_file(ceremony.final_key) == new_final_key) << "the final key is not the new one";
+    EXPECT_EQ(read_file(ceremony.verification_key).find(' '), std::string::npos) << "the verification key is not the new one";
+    EXPECT_EQ(entries_of(ceremony.project.artifacts() / "proving"),
+              (std::vector<std::string>{"main_0001.zkey", "main_final.zkey"}));
+    EXPECT_EQ(entries_of(ceremony.project.artifacts() / "verifying"),
+              std::vector<std::string>{"verification_key.json"});
   }
 }
 

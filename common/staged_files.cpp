@@ -151,7 +151,9 @@ Result<void> check_replaceable(const fs::path& place) {
   return {};
 }
 
-Result<void> publish(const Publication& publication) {
+namespace {
+
+Result<void> check_and_sync(const Publication& publication) {
   for (const auto* removed : {&publication.removed_first, &publication.removed_after}) {
     for (const fs::path& path : *removed) QUARNEL_TRY(check_replaceable(path));
   }
@@ -159,8 +161,10 @@ Result<void> publish(const Publication& publication) {
     QUARNEL_TRY(check_placement(placement));
     QUARNEL_TRY(with_context(sync_to_disk(placement.built), write_failure(placement.place)));
   }
-  QUARNEL_TRY(ending_signals::interruption_point());
+  return {};
+}
 
+Result<void> carry_out(const Publication& publication) {
   QUARNEL_TRY(remove_all_of(publication.removed_first));
   std::set<fs::path> renamed_into;
   for (const Placement& placement : publication.placements) {
@@ -171,6 +175,19 @@ Result<void> publish(const Publication& publication) {
   }
   QUARNEL_TRY(sync_directories(renamed_into));
   return remove_all_of(publication.removed_after);
+}
+
+}  // namespace
+
+Result<void> publish(const Publication& publication) {
+  QUARNEL_TRY(check_and_sync(publication));
+  return carry_out(publication);
+}
+
+Result<void> publish_unless_interrupted(const Publication& publication) {
+  QUARNEL_TRY(check_and_sync(publication));
+  QUARNEL_TRY(ending_signals::interruption_point());
+  return carry_out(publication);
 }
 
 }  // namespace quarnel_common

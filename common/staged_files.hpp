@@ -63,14 +63,19 @@ struct Publication {
 Result<void> check_replaceable(const std::filesystem::path& place);
 
 // Publishes `publication`. First, while nothing has changed yet, each placement is
-// checked (check_replaceable at its place, and its directory exists on the built
-// file's file system), and so is each path to remove,
-// so that a publication never stops halfway at a place that cannot take its file, and
-// each built file's data is synced, so that a crash never leaves a renamed file empty;
-// an ending signal recorded by then ends the run with nothing changed. From then on the
-// publication goes to its end, whatever signal comes; the removals and renames reach
-// the disk before it returns. A failure reads "failed to write <place>" or "failed to
-// remove <path>" with the operating system's error as its cause.
+// checked (check_replaceable at its place, and its directory exists on the built file's
+// file system), and so is each path to remove, so that a publication never stops
+// halfway at a place that cannot take its file; and each built file's data is synced,
+// so that a crash never leaves a renamed file empty. Then the removals and renames are
+// carried out, whatever signal comes, and reach the disk before it returns. A failure
+// reads "failed to write <place>" or "failed to remove <path>" with the operating
+// system's error as its cause.
 Result<void> publish(const Publication& publication);
+
+// As publish, for work of several steps built aside (a compile, a key ceremony): an
+// ending signal recorded by the time the checks and syncs are done gives the work up,
+// and the run ends with nothing changed. From the first change on, the publication goes
+// to its end.
+Result<void> publish_unless_interrupted(const Publication& publication);
 
 }  // namespace quarnel_common

@@ -1,9 +1,11 @@
 // Preloaded (LD_PRELOAD) into the program under test, this holds it at the start of
 // one of its own calls to `open`, `unlink`, `rename` or `waitpid`, before the call does its
-// work, so that a test can send signals at that exact moment. The program is built as
-// it ships; only the test's environment differs:
+// work, so that a test can send signals at that exact moment. It works on the
+// dynamically linked build that the tests run, not on the static binary that ships;
+// only the test's environment differs from a user's:
 //   QUARNEL_HOLD_CALL   the call: open, unlink, rename or waitpid
-//   QUARNEL_HOLD_PATH   when set, only calls on this path count (rename: its target)
+//   QUARNEL_HOLD_PATH   when set, only calls on this path count (rename: its target); a
+//                       path ending in "*" stands for every path that begins with the rest
 //   QUARNEL_HOLD_COUNT  which of the calls that count holds, from 1 (default 1)
 //   QUARNEL_HOLD_DIR    where it creates "held" once holding, then waits for "release"
 // At load it takes these variables and itself out of the environment, so that the
@@ -43,9 +45,15 @@ __attribute__((constructor)) static void read_settings(void) {
 
 static int (*real_open)(const char*, int, ...);
 
+static int path_matches(const char* path) {
+  const size_t length = strlen(held_path);
+  if (length > 0 && held_path[length - 1] == '*') return strncmp(path, held_path, length - 1) == 0;
+  return strcmp(path, held_path) == 0;
+}
+
 static void hold_if_due(const char* call, const char* path) {
   if (held_call[0] == '\0' || strcmp(call, held_call) != 0) return;
-  if (held_path[0] != '\0' && (path == NULL || strcmp(path, held_path) != 0)) return;
+  if (held_path[0] != '\0' && (path == NULL || !path_matches(path))) return;
   if (++calls_counted != held_count) return;
   char held[4200];
   char release[4200];
@@ -62,7 +70,8 @@ static void hold_if_due(const char* call, const char* path) {
 
 int open(const char* path, int flags, ...) {
   mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
+  // O_TMPFILE includes the bits of O_DIRECTORY, so it is tested whole.
+  if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
     va_list rest;
     va_start(rest, flags);
     mode = va_arg(rest, mode_t);

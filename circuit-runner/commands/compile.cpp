@@ -140,7 +140,7 @@ Result<fs::path> compile(const quarnel_shared::CircuitWorkspace& workspace,
   const StagedCircuit circuit = QUARNEL_TRY(build_circuit_aside(workspace, output, temporaries, execute));
   if (execute) {
     const quarnel_common::Publication publication = QUARNEL_TRY(prepare_circuit_publication(circuit, false));
-    QUARNEL_TRY(quarnel_common::publish(publication));
+    QUARNEL_TRY(quarnel_common::publish_unless_interrupted(publication));
   }
   return output;
 }

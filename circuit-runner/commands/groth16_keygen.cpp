@@ -220,7 +220,7 @@ Result<SetupKeys> run_groth16_keygen(const quarnel_shared::ArtifactsLayout& layo
   if (execute) {
     quarnel_common::Publication publication;
     add_key_publication(keys, files, publication);
-    QUARNEL_TRY(quarnel_common::publish(publication));
+    QUARNEL_TRY(quarnel_common::publish_unless_interrupted(publication));
   }
   return SetupKeys{.proving_key = files.final_key, .verification_key = files.verification_key};
 }

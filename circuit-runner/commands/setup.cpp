@@ -185,7 +185,7 @@ Result<SetupKeys> setup(const quarnel_shared::CircuitWorkspace& workspace,
   if (execute) {
     quarnel_common::Publication publication = QUARNEL_TRY(prepare_circuit_publication(circuit, force));
     add_key_publication(keys, files, publication);
-    QUARNEL_TRY(quarnel_common::publish(publication));
+    QUARNEL_TRY(quarnel_common::publish_unless_interrupted(publication));
   }
   return SetupKeys{.proving_key = files.final_key, .verification_key = files.verification_key};
 }

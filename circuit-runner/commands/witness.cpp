@@ -74,13 +74,6 @@ Result<void> make_witness(const quarnel_shared::CircuitWorkspace& workspace, con
   QUARNEL_TRY(require_file(input));
   if (execute) QUARNEL_TRY(workspace.ensure());
 
-  // The generators do not create the witness file's directory themselves.
-  const fs::path output_dir = output.parent_path();
-  if (execute && !output_dir.empty()) QUARNEL_TRY(quarnel_common::ensure_directory(output_dir));
-  // The earlier witness goes first: whatever ends this run, it must not stay to be taken
-  // for this run's by the proof that follows.
-  if (execute) QUARNEL_TRY(quarnel_common::remove_stale_file(output, "failed to remove stale witness: "));
-
   quarnel_common::TemporaryFiles temporaries;
   const StepOutput witness[] = {stage_output(temporaries, output)};
   const CommandSpec command =
@@ -88,6 +81,17 @@ Result<void> make_witness(const quarnel_shared::CircuitWorkspace& workspace, con
                                                   : cpp_witness_command(workspace, compiled, input,
                                                                         witness[0].staged, execute));
   const std::string maker = backend == WitnessBackend::Node ? "node" : display_path(command.program);
+
+  if (execute) {
+    // The generators do not create the witness file's directory themselves.
+    if (const fs::path output_dir = output.parent_path(); !output_dir.empty()) {
+      QUARNEL_TRY(quarnel_common::ensure_directory(output_dir));
+    }
+    // The earlier witness goes before the generator runs: whatever ends this run, a
+    // SIGKILL included, it must not stay to be taken for this run's by the proof that
+    // follows.
+    QUARNEL_TRY(quarnel_common::remove_stale_file(output, "failed to remove stale witness: "));
+  }
   QUARNEL_TRY(run_step(command, maker, witness, execute));
   if (execute) QUARNEL_TRY(publish_outputs(witness));
   return {};
