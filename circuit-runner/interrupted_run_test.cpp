@@ -1,7 +1,9 @@
 // Whole-program tests of a run that an ending signal reaches while the tool is doing its
 // own work, not waiting for a program: the tool is held at one exact call (testing/
 // held_call.hpp) and signalled there. Whatever it had in hand is finished or undone,
-// it begins nothing more, and it ends by the first signal.
+// it begins nothing more, and it ends by the first signal. Then a publication whose
+// system call fails halfway, as a disk error would make it.
+#include <errno.h>
 #include <signal.h>
 #include <string.h>
 
@@ -298,6 +300,39 @@ TEST(InterruptedRun, HashingALargeFileStopsAtTheSignal) {
 
   EXPECT_EQ(run.exit_status, 128 + SIGINT) << run.err;
   EXPECT_FALSE(fs::exists(project.dist()));
+}
+
+// A rename that fails once others have been done (a disk error) would leave half of a
+// release, or keys without their verification key: the publication puts back every
+// file it had changed, and leaves no temporary.
+TEST(FailedPublication, PutsBackEverythingItHadChanged) {
+  {
+    SCOPED_TRACE("a release whose manifest cannot be renamed");
+    const ReleaseProject project;
+    ASSERT_EQ(project.run({"package-circuit", "--source-commit", "earlier"}).exit_status, 0);
+    const auto earlier = tree_of(project.dist());
+    ProgramOptions options = tool_options(project.root());
+    const CallHold failing({.call = "rename", .path = project.dist() / "manifest.json", .failure = EIO}, options);
+
+    const ProgramRun run = start_tool({"package-circuit", "--source-commit", "later"}, options).finish();
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "Error: failed to write " + (project.dist() / "manifest.json").string() +
+                           "\n\nCaused by:\n    Input/output error (os error 5)\n");
+    EXPECT_EQ(tree_of(project.dist()), earlier);
+  }
+  {
+    SCOPED_TRACE("keys whose final key cannot be renamed");
+    const CeremonyProject ceremony;
+    const auto earlier = tree_of(ceremony.project.artifacts());
+    ProgramOptions options = ceremony.options();
+    const CallHold failing({.call = "rename", .path = ceremony.final_key, .failure = EIO}, options);
+
+    const ProgramRun run = start_tool(ceremony.args(), options).finish();
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "Error: failed to write " + ceremony.final_key.string() +
+                           "\n\nCaused by:\n    Input/output error (os error 5)\n");
+    EXPECT_EQ(tree_of(ceremony.project.artifacts()), earlier);
+  }
 }
 
 }  // namespace

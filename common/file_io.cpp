@@ -60,6 +60,7 @@ std::optional<mode_t> permissions_to_keep(const fs::path& path) {
 
 Result<void> replace_file(const fs::path& path, std::string_view content) {
   QUARNEL_TRY(ending_signals::interruption_point());
+  QUARNEL_TRY(replaceable(path));
   const std::optional<mode_t> permissions = permissions_to_keep(path);
   remove_stale_temporaries(path);
 

@@ -23,8 +23,9 @@ std::optional<mode_t> permissions_to_keep(const std::filesystem::path& path);
 
 // Writes `content` to a new file beside `path` and renames it over `path` once it is
 // whole on disk, so that `path` holds either the earlier file or all of the new one,
-// even when the write fails halfway (a full disk) or the machine stops. Whatever
-// stands at `path`, a link included, is replaced, never written through. The file gets
+// even when the write fails halfway (a full disk) or the machine stops. A regular file or
+// a link at `path` is replaced, never written through; anything else there (a directory,
+// a FIFO, a device) is an error (replaceable). The file gets
 // the permission bits of the regular file it replaces, else 0666 less the umask. On
 // failure the temporary file is gone and `path` is as it was. An ending signal lets it
 // finish (common/ending_signals.hpp); only SIGKILL can leave the temporary file.

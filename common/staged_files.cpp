@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -58,19 +60,6 @@ Result<void> sync_directory(const fs::path& directory) {
 
 std::string write_failure(const fs::path& place) { return "failed to write " + display_path(place); }
 
-// What stands at `place` when it cannot be replaced by a rename: a directory, or a
-// special file that a rename would take away from whoever uses it.
-std::optional<Error> obstacle_at(const fs::path& place) {
-  struct stat standing {};
-  if (::lstat(place.c_str(), &standing) != 0) return std::nullopt;
-  if (S_ISREG(standing.st_mode) || S_ISLNK(standing.st_mode)) return std::nullopt;
-  if (S_ISDIR(standing.st_mode)) return Error::with_os_cause(write_failure(place), EISDIR);
-  std::string_view kind = "a special file";
-  if (S_ISFIFO(standing.st_mode)) kind = "a FIFO";
-  if (S_ISSOCK(standing.st_mode)) kind = "a socket";
-  if (S_ISCHR(standing.st_mode) || S_ISBLK(standing.st_mode)) kind = "a device";
-  return Error(fmt::format("{} stands there, not a regular file", kind)).context(write_failure(place));
-}
 
 }  // namespace
 
@@ -146,9 +135,20 @@ Result<void> remove_all_of(const std::vector<fs::path>& paths) {
 
 }  // namespace
 
+Result<void> replaceable(const fs::path& place) {
+  struct stat standing {};
+  if (::lstat(place.c_str(), &standing) != 0) return {};
+  if (S_ISREG(standing.st_mode) || S_ISLNK(standing.st_mode)) return {};
+  if (S_ISDIR(standing.st_mode)) return fail_errno(EISDIR);
+  std::string_view kind = "a special file";
+  if (S_ISFIFO(standing.st_mode)) kind = "a FIFO";
+  if (S_ISSOCK(standing.st_mode)) kind = "a socket";
+  if (S_ISCHR(standing.st_mode) || S_ISBLK(standing.st_mode)) kind = "a device";
+  return fail(fmt::format("{} stands there, not a regular file", kind));
+}
+
 Result<void> check_replaceable(const fs::path& place) {
-  if (std::optional<Error> obstacle = obstacle_at(place)) return std::unexpected(std::move(*obstacle));
-  return {};
+  return with_context(replaceable(place), write_failure(place));
 }
 
 namespace {
@@ -164,7 +164,18 @@ Result<void> check_and_sync(const Publication& publication) {
   return {};
 }
 
-Result<void> carry_out(const Publication& publication) {
+// Every path a publication removes or replaces, once each, in the order it does so.
+std::vector<fs::path> paths_changed_by(const Publication& publication) {
+  std::vector<fs::path> changed;
+  const auto add = [&changed](const fs::path& path) {
+    if (std::ranges::find(changed, path) == changed.end()) changed.push_back(path);
+  };
+  for (const fs::path& path : publication.removed_first) add(path);
+  for (const Placement& placement : publication.placements) add(placement.place);
+  return changed;
+}
+
+Result<void> remove_and_rename(const Publication& publication) {
   QUARNEL_TRY(remove_all_of(publication.removed_first));
   std::set<fs::path> renamed_into;
   for (const Placement& placement : publication.placements) {
@@ -173,7 +184,34 @@ Result<void> carry_out(const Publication& publication) {
     }
     renamed_into.insert(directory_of(placement.place));
   }
-  QUARNEL_TRY(sync_directories(renamed_into));
+  return sync_directories(renamed_into);
+}
+
+// Each earlier file a publication changes is kept under a temporary name, a hard link
+// that copies nothing, until the publication is done; one that fails halfway (a disk
+// error in a rename) puts them all back, and takes away the new files at places that had
+// none, so that the earlier set stands whole rather than half of it.
+Result<void> carry_out(const Publication& publication) {
+  TemporaryFiles kept_links;
+  std::map<fs::path, fs::path> kept;
+  const std::vector<fs::path> changed = paths_changed_by(publication);
+  for (const fs::path& path : changed) {
+    struct stat standing {};
+    if (::lstat(path.c_str(), &standing) != 0) continue;
+    const fs::path link = kept_links.beside(path);
+    if (::link(path.c_str(), link.c_str()) != 0) return fail_os(write_failure(path), errno);
+    kept.emplace(path, link);
+  }
+  if (Result<void> done = remove_and_rename(publication); !done) {
+    for (const fs::path& path : changed) {
+      if (const auto earlier = kept.find(path); earlier != kept.end()) {
+        ::rename(earlier->second.c_str(), path.c_str());
+      } else {
+        ::unlink(path.c_str());
+      }
+    }
+    return done;
+  }
   return remove_all_of(publication.removed_after);
 }
 

@@ -59,7 +59,11 @@ struct Publication {
 // Fails when what stands at `place` cannot be replaced by a rename: a directory, or a
 // special file (a FIFO, a socket, a device) that a rename would take away from whoever
 // uses it. Nothing, a regular file or a symbolic link (replaced, never followed) can.
-// The error reads "failed to write <place>" with the reason as its cause.
+// The error is the reason alone ("Is a directory (os error 21)", "a FIFO stands there,
+// not a regular file"), for the caller to put its own message on top.
+Result<void> replaceable(const std::filesystem::path& place);
+
+// replaceable, its error read as "failed to write <place>" with the reason as its cause.
 Result<void> check_replaceable(const std::filesystem::path& place);
 
 // Publishes `publication`. First, while nothing has changed yet, each placement is
@@ -67,9 +71,10 @@ Result<void> check_replaceable(const std::filesystem::path& place);
 // file system), and so is each path to remove, so that a publication never stops
 // halfway at a place that cannot take its file; and each built file's data is synced,
 // so that a crash never leaves a renamed file empty. Then the removals and renames are
-// carried out, whatever signal comes, and reach the disk before it returns. A failure
-// reads "failed to write <place>" or "failed to remove <path>" with the operating
-// system's error as its cause.
+// carried out, whatever signal comes, and reach the disk before it returns. A removal
+// or rename that fails halfway puts back every file the publication had changed. A
+// failure reads "failed to write <place>" or "failed to remove <path>" with the
+// operating system's error as its cause.
 Result<void> publish(const Publication& publication);
 
 // As publish, for work of several steps built aside (a compile, a key ceremony): an

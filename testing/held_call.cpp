@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace quarnel_testing {
@@ -12,6 +13,7 @@ CallHold::CallHold(const HeldCall& held, ProgramOptions& options) {
   options.env["QUARNEL_HOLD_PATH"] = held.path.string();
   options.env["QUARNEL_HOLD_COUNT"] = std::to_string(held.occurrence);
   options.env["QUARNEL_HOLD_DIR"] = control_.path().string();
+  if (held.failure != 0) options.env["QUARNEL_HOLD_ERRNO"] = std::to_string(held.failure);
   // The sanitizers' runtime wants to be loaded first; the preloaded library comes
   // before it, and takes nothing over that the runtime needs.
   const char* sanitizer_options = std::getenv("ASAN_OPTIONS");

@@ -13,6 +13,7 @@ struct HeldCall {
   std::string call;              // "open", "unlink", "rename" or "waitpid"
   std::filesystem::path path;    // when not empty, only calls on this path count (rename: its target)
   int occurrence = 1;            // which of the calls that count holds, from 1
+  int failure = 0;               // when not 0, the call fails at once with this errno instead
 };
 
 class CallHold {
@@ -20,7 +21,8 @@ class CallHold {
   // Sets in `options` what holds a program started with them at `held`.
   CallHold(const HeldCall& held, ProgramOptions& options);
 
-  // Waits until the program is held; false when it was not within 30 seconds.
+  // Waits until the program is held (not for a call that is to fail); false when it was
+  // not within 30 seconds.
   bool wait_until_held() const;
   // Lets the held call go on.
   void release() const;

@@ -8,10 +8,13 @@
 //                       path ending in "*" stands for every path that begins with the rest
 //   QUARNEL_HOLD_COUNT  which of the calls that count holds, from 1 (default 1)
 //   QUARNEL_HOLD_DIR    where it creates "held" once holding, then waits for "release"
+//   QUARNEL_HOLD_ERRNO  when set, the call is not held but fails at once with this error
+//                       number, as a disk error would make it fail
 // At load it takes these variables and itself out of the environment, so that the
 // programs the held one starts run as usual.
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -25,6 +28,7 @@ static char held_call[32];
 static char held_path[4096];
 static long held_count = 1;
 static char control_dir[4096];
+static int failure = 0;
 static long calls_counted = 0;
 
 static void take_setting(const char* name, char* into, size_t size) {
@@ -35,7 +39,10 @@ static void take_setting(const char* name, char* into, size_t size) {
 
 __attribute__((constructor)) static void read_settings(void) {
   char count[32] = "";
+  char error_number[32] = "";
   take_setting("QUARNEL_HOLD_CALL", held_call, sizeof held_call);
+  take_setting("QUARNEL_HOLD_ERRNO", error_number, sizeof error_number);
+  if (error_number[0] != '\0') failure = (int)strtol(error_number, NULL, 10);
   take_setting("QUARNEL_HOLD_PATH", held_path, sizeof held_path);
   take_setting("QUARNEL_HOLD_COUNT", count, sizeof count);
   take_setting("QUARNEL_HOLD_DIR", control_dir, sizeof control_dir);
@@ -51,10 +58,12 @@ static int path_matches(const char* path) {
   return strcmp(path, held_path) == 0;
 }
 
-static void hold_if_due(const char* call, const char* path) {
-  if (held_call[0] == '\0' || strcmp(call, held_call) != 0) return;
-  if (held_path[0] != '\0' && (path == NULL || !path_matches(path))) return;
-  if (++calls_counted != held_count) return;
+// Holds the call when it is the one due; returns whether it is to fail instead.
+static int hold_if_due(const char* call, const char* path) {
+  if (held_call[0] == '\0' || strcmp(call, held_call) != 0) return 0;
+  if (held_path[0] != '\0' && (path == NULL || !path_matches(path))) return 0;
+  if (++calls_counted != held_count) return 0;
+  if (failure != 0) return 1;
   char held[4200];
   char release[4200];
   snprintf(held, sizeof held, "%s/held", control_dir);
@@ -66,6 +75,7 @@ static void hold_if_due(const char* call, const char* path) {
   // A signal handler that runs meanwhile only cuts one pause short. A test that went
   // away without releasing has removed the directory.
   while (access(release, F_OK) != 0 && access(control_dir, F_OK) == 0) nanosleep(&pause, NULL);
+  return 0;
 }
 
 int open(const char* path, int flags, ...) {
@@ -78,27 +88,39 @@ int open(const char* path, int flags, ...) {
     va_end(rest);
   }
   if (real_open == NULL) real_open = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
-  hold_if_due("open", path);
+  if (hold_if_due("open", path)) {
+    errno = failure;
+    return -1;
+  }
   return real_open(path, flags, mode);
 }
 
 int unlink(const char* path) {
   static int (*real_unlink)(const char*);
   if (real_unlink == NULL) real_unlink = (int (*)(const char*))dlsym(RTLD_NEXT, "unlink");
-  hold_if_due("unlink", path);
+  if (hold_if_due("unlink", path)) {
+    errno = failure;
+    return -1;
+  }
   return real_unlink(path);
 }
 
 int rename(const char* from, const char* to) {
   static int (*real_rename)(const char*, const char*);
   if (real_rename == NULL) real_rename = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
-  hold_if_due("rename", to);
+  if (hold_if_due("rename", to)) {
+    errno = failure;
+    return -1;
+  }
   return real_rename(from, to);
 }
 
 pid_t waitpid(pid_t pid, int* status, int options) {
   static pid_t (*real_waitpid)(pid_t, int*, int);
   if (real_waitpid == NULL) real_waitpid = (pid_t(*)(pid_t, int*, int))dlsym(RTLD_NEXT, "waitpid");
-  hold_if_due("waitpid", NULL);
+  if (hold_if_due("waitpid", NULL)) {
+    errno = failure;
+    return -1;
+  }
   return real_waitpid(pid, status, options);
 }

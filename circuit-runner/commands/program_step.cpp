@@ -74,8 +74,9 @@ Result<void> publish_outputs(std::span<const StepOutput> outputs) {
   return quarnel_common::publish({.placements = placements_of(outputs)});
 }
 
-Result<void> refuse_outputs_among_inputs(std::span<const fs::path> outputs, std::span<const fs::path> inputs) {
+Result<void> check_output_places(std::span<const fs::path> outputs, std::span<const fs::path> inputs) {
   for (const fs::path& output : outputs) {
+    QUARNEL_TRY(quarnel_common::check_replaceable(output));
     const auto output_identity = file_identity(where_it_will_lead(output));
     if (!output_identity) continue;
     for (const fs::path& input : inputs) {

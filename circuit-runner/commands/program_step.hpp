@@ -45,14 +45,16 @@ std::vector<quarnel_common::Placement> placements_of(std::span<const StepOutput>
 // Publishes the staged files of `outputs` alone (quarnel_common::publish).
 quarnel_common::Result<void> publish_outputs(std::span<const StepOutput> outputs);
 
-// Fails when one of `outputs` is the same file as one of `inputs`: the same device and
-// inode, links followed, so that neither a link nor another spelling of the path hides
-// the match. An output below directories that do not exist yet is taken where it will
-// be once they are made (`out/new/../input.json` is `out/input.json`), so the check
-// can come before anything is created. Removing or replacing such an output would
-// destroy the step's input. Inputs that do not exist match nothing.
-quarnel_common::Result<void> refuse_outputs_among_inputs(std::span<const std::filesystem::path> outputs,
-                                                         std::span<const std::filesystem::path> inputs);
+// Whether each of `outputs` can take the step's new file, checked before anything is
+// created or removed. It fails when what stands there cannot be replaced
+// (quarnel_common::check_replaceable: a directory, a FIFO, a device), and when it is the
+// same file as one of `inputs`: the same device and inode, links followed, so that
+// neither a link nor another spelling of the path hides the match. An output below
+// directories that do not exist yet is taken where it will be once they are made
+// (`out/new/../input.json` is `out/input.json`). Removing or replacing such an output
+// would destroy the step's input. Inputs that do not exist match nothing.
+quarnel_common::Result<void> check_output_places(std::span<const std::filesystem::path> outputs,
+                                                 std::span<const std::filesystem::path> inputs);
 
 // Removes every output, a link itself rather than what it points to, ignoring
 // failures: for a step that failed, whose own error is the one to report, and whose

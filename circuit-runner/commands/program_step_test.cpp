@@ -2,18 +2,24 @@
 // run by the built tool as a user would, exiting 0 without writing anything.
 #include "circuit-runner/commands/program_step.hpp"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "testing/program.hpp"
+#include "testing/release_project.hpp"
 #include "testing/search_path.hpp"
 
 namespace quarnel_circuit_runner::commands {
@@ -281,6 +287,81 @@ TEST(ProgramThatWritesNothing, FailsTheRunNamingIt) {
         EXPECT_EQ(read_file(dir / file), "earlier") << file;
       } else {
         EXPECT_FALSE(fs::exists(fs::symlink_status(dir / file))) << file;
+      }
+    }
+  }
+}
+
+// A special file where a run puts its output would be unlinked and replaced by a
+// regular file, taken away from whoever uses it (a device node from the whole system):
+// the run is refused before it touches anything, dry run or not.
+TEST(OutputThatIsASpecialFile, IsRefusedBeforeAnythingIsTouched) {
+  struct Kind {
+    std::string name;
+    std::string stands_there;
+    // Makes the file; false when this machine does not let the test make it.
+    std::function<bool(const fs::path&)> make;
+  };
+  const std::vector<Kind> kinds{
+      {"a FIFO", "a FIFO", [](const fs::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }},
+      {"a socket", "a socket",
+       [](const fs::path& path) {
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         if (path.native().size() >= sizeof address.sun_path) return false;
+         std::memcpy(address.sun_path, path.c_str(), path.native().size());
+         const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         const bool bound = ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+         ::close(socket);
+         return bound;
+       }},
+      {"a device node", "a device",
+       [](const fs::path& path) { return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; }},
+  };
+  struct Site {
+    std::string name;
+    std::vector<std::string> args;  // after --workspace ws --artifacts artifacts
+    std::string output;             // below the case's directory
+    std::string message;            // before the path
+  };
+  const std::vector<Site> sites{
+      {"witness --output", {"witness", "--output", "special.wtns"}, "special.wtns", "failed to write "},
+      {"prove's proof", {"prove"}, "ws/outputs/proofs/proof.json", "failed to write "},
+      {"sample-input's input", {"sample-input"}, "ws/inputs/input.json", "failed to write file: "},
+      {"package-circuit's manifest", {"package-circuit", "--source-commit", "c0ffee"}, "dist/manifest.json",
+       "failed to write "},
+  };
+  for (const Kind& kind : kinds) {
+    for (const Site& site : sites) {
+      for (const bool dry_run : {false, true}) {
+        SCOPED_TRACE(kind.name + " at " + site.name + (dry_run ? ", dry run" : ""));
+        TempDir dir;
+        quarnel_testing::write_artifacts_tree(dir / "artifacts");
+        write_file(dir / "circom/VERSION", "1.0.0\n");
+        write_file(dir / "ws/inputs/input.json", "{}");
+        write_file(dir / "ws/outputs/main/witness.wtns", "witness");
+        const fs::path ran = dir / "ran";
+        write_script(dir / "artifacts/circuits/main/main_c_cpp/main_c", "touch '" + ran.string() + "'\n");
+        write_script(dir / "bin/rapidsnark", "touch '" + ran.string() + "'\n");
+        const fs::path output = dir / site.output;
+        fs::create_directories(output.parent_path());
+        if (!kind.make(output)) {
+          std::cout << "this machine does not let the test make " << kind.name << "\n";
+          continue;
+        }
+        std::vector<std::string> args{"--workspace", "ws", "--artifacts", "artifacts"};
+        if (dry_run) args.push_back("--dry-run");
+        args.insert(args.end(), site.args.begin(), site.args.end());
+
+        const ProgramRun run = quarnel_testing::run_runner(
+            args, {.work_dir = dir.path(), .env = {{"PATH", quarnel_testing::search_path_with_first(dir / "bin")}}});
+        EXPECT_EQ(run.exit_status, 1) << run.out;
+        EXPECT_EQ(run.err, "Error: " + site.message + output.string() + "\n\nCaused by:\n    " + kind.stands_there +
+                               " stands there, not a regular file\n");
+        struct stat standing {};
+        EXPECT_EQ(::lstat(output.c_str(), &standing), 0);
+        EXPECT_FALSE(S_ISREG(standing.st_mode));
+        EXPECT_FALSE(fs::exists(ran));
       }
     }
   }

@@ -76,7 +76,7 @@ Result<ProofFiles> prove(const quarnel_shared::CircuitWorkspace& workspace,
   const ProofFiles written{.proof = output_dir / "proof.json", .public_inputs = output_dir / "public.json"};
   const fs::path outputs[] = {written.proof, written.public_inputs};
   const fs::path inputs[] = {zkey.value_or(layout.proving / "main_final.zkey"), witness};
-  QUARNEL_TRY(refuse_outputs_among_inputs(outputs, inputs));
+  QUARNEL_TRY(check_output_places(outputs, inputs));
 
   if (Result<void> made = make_proof(workspace, layout, zkey, witness, written, execute); !made) {
     if (execute) discard_outputs(outputs);

@@ -168,13 +168,14 @@ TEST(Prove, StaleResultsAreGoneBeforeTheProverRunsAndAfterItFails) {
   EXPECT_FALSE(fs::exists(tree.public_inputs));
 }
 
-TEST(Prove, ResultThatCannotBeRemovedStopsBeforeTheProver) {
+// A result's place that cannot take the new file stops the run before anything is
+// touched, in dry run too.
+TEST(Prove, ResultPlaceThatCannotBeReplacedStopsTheRunBeforeAnything) {
   struct Case {
     bool proof_is_directory;
-    std::string message;
+    bool dry_run;
   };
-  for (const Case& c :
-       {Case{true, "failed to remove stale proof: "}, Case{false, "failed to remove stale public inputs: "}}) {
+  for (const Case& c : {Case{true, false}, Case{false, false}, Case{true, true}}) {
     ProveTree tree;
     tree.make_inputs();
     const fs::path blocked = c.proof_is_directory ? tree.proof : tree.public_inputs;
@@ -182,13 +183,12 @@ TEST(Prove, ResultThatCannotBeRemovedStopsBeforeTheProver) {
     fs::create_directories(blocked);
     write_file(other, "old");
 
-    ProgramRun run = tree.run({}, false);
+    ProgramRun run = tree.run({}, c.dry_run);
 
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, "Error: " + c.message + blocked.string() + "\n\nCaused by:\n    Is a directory (os error 21)\n");
+    EXPECT_EQ(run.err, "Error: failed to write " + blocked.string() + "\n\nCaused by:\n    Is a directory (os error 21)\n");
     EXPECT_FALSE(fs::exists(tree.record));
-    // The failed run takes the other earlier result with it.
-    EXPECT_FALSE(fs::exists(other));
+    EXPECT_EQ(read_file(other), "old");
   }
 }
 

@@ -4,6 +4,8 @@
 #include "circuit-runner/runner/command_spec.hpp"
 #include "common/log.hpp"
 #include "common/paths.hpp"
+#include "common/staged_files.hpp"
+#include "common/text_forms.hpp"
 #include "shared/json_file.hpp"
 #include "shared/proof_artifacts.hpp"
 
@@ -28,9 +30,19 @@ SampleInputFiles sample_input_files(const CircuitWorkspace& workspace) {
   return {.input = workspace.inputs / "input.json", .metadata = workspace.inputs / "metadata.json"};
 }
 
+// Neither file is written unless both places can take their file.
+Result<void> check_places(const SampleInputFiles& files) {
+  for (const fs::path* file : {&files.input, &files.metadata}) {
+    QUARNEL_TRY(quarnel_common::with_context(quarnel_common::replaceable(*file),
+                                             "failed to write file: " + quarnel_common::display_path(*file)));
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<SampleInputFiles> generate_sample_input_rust(const CircuitWorkspace& workspace, bool execute) {
+  QUARNEL_TRY(check_places(sample_input_files(workspace)));
   if (execute) QUARNEL_TRY(workspace.ensure());
   // Computed in dry run too, so that a dry run fails where a real one would.
   const quarnel_shared::ProofArtifacts artifacts = QUARNEL_TRY(sample_artifacts());
@@ -49,8 +61,9 @@ Result<SampleInputFiles> generate_sample_input_rust(const CircuitWorkspace& work
 
 Result<SampleInputFiles> generate_sample_input_python(const CircuitWorkspace& workspace, bool execute) {
   QUARNEL_TRY(ensure_binary("uv"));
-  if (execute) QUARNEL_TRY(workspace.ensure());
   const SampleInputFiles files = sample_input_files(workspace);
+  QUARNEL_TRY(check_places(files));
+  if (execute) QUARNEL_TRY(workspace.ensure());
   const fs::path work_dir = quarnel_common::current_directory().value_or(".");
 
   if (!execute) {

@@ -147,7 +147,8 @@ TEST(SampleInputRust, RelativeWorkspaceGivesAbsolutePaths) {
   EXPECT_TRUE(fs::exists(temp / "ws" / "inputs" / "metadata.json"));
 }
 
-TEST(SampleInputRust, MetadataFailureLeavesTheInputWritten) {
+// Neither file is written unless both places can take their file.
+TEST(SampleInputRust, MetadataThatCannotBeWrittenStopsTheRunBeforeAnyWrite) {
   TempDir temp;
   const fs::path inputs = temp / "inputs";
   fs::create_directories(inputs / "metadata.json");
@@ -156,7 +157,7 @@ TEST(SampleInputRust, MetadataFailureLeavesTheInputWritten) {
   EXPECT_EQ(run.err, "Error: failed to write file: " + (inputs / "metadata.json").string() +
                          "\n\nCaused by:\n    Is a directory (os error 21)\n");
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(read_file(inputs / "input.json").back(), '}');
+  EXPECT_FALSE(fs::exists(inputs / "input.json"));
 }
 
 TEST(SampleInputRust, WorkspaceThatCannotBeCreated) {

@@ -108,7 +108,7 @@ Result<fs::path> generate_witness(const quarnel_shared::CircuitWorkspace& worksp
   const fs::path output = quarnel_common::make_absolute(given_output);
   const fs::path compiled = layout.circuit_main_dir();
   const fs::path outputs[] = {output};
-  QUARNEL_TRY(refuse_outputs_among_inputs(outputs, witness_inputs(compiled, input, backend)));
+  QUARNEL_TRY(check_output_places(outputs, witness_inputs(compiled, input, backend)));
 
   if (Result<void> made = make_witness(workspace, compiled, input, output, backend, execute); !made) {
     if (execute) discard_outputs(outputs);

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,8 +20,8 @@
 #include "circuit-runner/package/version_file.hpp"
 #include "circuit-runner/runner/command_spec.hpp"
 #include "common/directory_lock.hpp"
-#include "common/ending_signals.hpp"
 #include "common/file_io.hpp"
+#include "common/staged_files.hpp"
 #include "common/log.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
@@ -68,6 +67,19 @@ Result<void> check_release_keys(const quarnel_shared::CircuitWorkspace& workspac
       {.templates = workspace.templates, .artifacts = layout.root, .ptau = layout.setup / ptau});
 }
 
+// The files a release puts into the output directory.
+struct OutputFiles {
+  fs::path archive;
+  fs::path manifest;
+  fs::path checksum;
+};
+
+OutputFiles output_files(const ReleasePlan& plan) {
+  return {.archive = plan.archive,
+          .manifest = plan.output_dir / "manifest.json",
+          .checksum = plan.output_dir / (plan.archive_name + ".sha256")};
+}
+
 Result<ReleasePlan> check_release(const quarnel_shared::CircuitWorkspace& workspace,
                                   const quarnel_shared::ArtifactsLayout& layout, const fs::path& version_file,
                                   const fs::path& output) {
@@ -80,6 +92,11 @@ Result<ReleasePlan> check_release(const quarnel_shared::CircuitWorkspace& worksp
   plan.archive_name = "circuit-v" + plan.version + ".tar.gz";
   plan.archive = plan.output_dir / plan.archive_name;
   plan.base_dir = QUARNEL_TRY(archive_base_directory(layout.root));
+  // Refused before anything is made: a release never replaces a FIFO or a device.
+  const OutputFiles outputs = output_files(plan);
+  for (const fs::path* file : {&outputs.archive, &outputs.manifest, &outputs.checksum}) {
+    QUARNEL_TRY(quarnel_common::check_replaceable(*file));
+  }
   return plan;
 }
 
@@ -193,13 +210,6 @@ Result<void> run_tar(const ReleasePlan& plan, const fs::path& archive_file, cons
   return tar.run(true);
 }
 
-// The files a release puts into the output directory.
-struct OutputFiles {
-  fs::path archive;
-  fs::path manifest;
-  fs::path checksum;
-};
-
 // Gives a staged file the permissions that the output file it is to replace keeps.
 Result<void> keep_permissions(const fs::path& staged, const fs::path& output_file) {
   const std::optional<mode_t> permissions = quarnel_common::permissions_to_keep(output_file);
@@ -236,32 +246,15 @@ Result<std::string> stage_release(const ReleasePlan& plan, const fs::path& stagi
   return archive_sha256;
 }
 
-// Each rename replaces one file whole, a link at its path included, never followed.
 // The archive goes first and the checksum file, which vouches for it, last, so the
-// manifest and checksum never describe an archive that is not there yet.
+// manifest and checksum never describe an archive that is not there yet; a link at an
+// output's path is replaced, never followed.
 Result<void> move_into_place(const fs::path& staging_dir, const OutputFiles& output) {
-  const std::array<const fs::path*, 3> in_order{&output.archive, &output.manifest, &output.checksum};
-  // A directory in the way would stop a rename only after the archive had moved,
-  // leaving it beside the earlier manifest.
-  for (const fs::path* output_file : in_order) {
-    struct stat standing {};
-    if (::lstat(output_file->c_str(), &standing) == 0 && S_ISDIR(standing.st_mode)) {
-      return fail_os("failed to write " + display_path(*output_file), EISDIR);
-    }
+  quarnel_common::Publication release;
+  for (const fs::path* output_file : {&output.archive, &output.manifest, &output.checksum}) {
+    release.placements.push_back({.built = staging_dir / output_file->filename(), .place = *output_file});
   }
-  for (const fs::path* output_file : in_order) {
-    QUARNEL_TRY(with_context(quarnel_common::sync_to_disk(staging_dir / output_file->filename()),
-                             "failed to write " + display_path(*output_file)));
-  }
-  // From the first rename on, all three go into place, a signal or not.
-  QUARNEL_TRY(quarnel_common::ending_signals::interruption_point());
-  for (const fs::path* output_file : in_order) {
-    const fs::path staged = staging_dir / output_file->filename();
-    if (::rename(staged.c_str(), output_file->c_str()) != 0) {
-      return fail_os("failed to write " + display_path(*output_file), errno);
-    }
-  }
-  return {};
+  return quarnel_common::publish_unless_interrupted(release);
 }
 
 // A failed run leaves the output directory as it found it: the staging directory goes
@@ -271,9 +264,7 @@ Result<std::string> publish_release(const ReleasePlan& plan, const HashedManifes
   const bool output_existed = quarnel_common::path_exists(plan.output_dir);
   // Held until the last rename is done.
   const DirectoryLock output_lock = QUARNEL_TRY(claim_output_directory(plan.output_dir));
-  const OutputFiles output{.archive = plan.archive,
-                           .manifest = plan.output_dir / "manifest.json",
-                           .checksum = plan.output_dir / (plan.archive_name + ".sha256")};
+  const OutputFiles output = output_files(plan);
   const fs::path staging_dir = plan.output_dir / ".package-staging";
   Result<std::string> archive_sha256 = stage_release(plan, staging_dir, hashed, output);
   if (archive_sha256) {
