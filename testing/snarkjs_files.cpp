@@ -29,6 +29,14 @@ console.log(JSON.stringify(table));
 
 fs::path toolchain_lock() { return source_dir() / "toolchain" / "package-lock.json"; }
 
+// The number after "# of <what>: " in the output of `snarkjs r1cs info`.
+std::uint32_t info_count(const std::string& output, const std::string& what) {
+  const std::string label = "# of " + what + ": ";
+  const auto at = output.find(label);
+  if (at == std::string::npos) throw std::runtime_error("no " + label + " in:\n" + output);
+  return static_cast<std::uint32_t>(std::stoul(output.substr(at + label.size())));
+}
+
 }  // namespace
 
 std::vector<SnarkjsSection> snarkjs_section_table(const fs::path& file, const std::string& magic) {
@@ -76,6 +84,19 @@ std::vector<std::string> naming_path(std::vector<std::string> expected, const fs
     if (at != std::string::npos) message.replace(at, std::string_view("<path>").size(), path.string());
   }
   return expected;
+}
+
+SnarkjsCircuitInfo snarkjs_r1cs_info(const fs::path& r1cs) {
+  ProgramOptions options;
+  options.env["PATH"] = toolchain_path();
+  const auto run = run_program({"snarkjs", "r1cs", "info", r1cs.string()}, options);
+  if (run.exit_status != 0) {
+    throw std::runtime_error("snarkjs r1cs info failed on " + r1cs.string() + ":\n" + run.out + run.err);
+  }
+  return SnarkjsCircuitInfo{.wires = info_count(run.out, "Wires"),
+                            .constraints = info_count(run.out, "Constraints"),
+                            .public_inputs = info_count(run.out, "Public Inputs"),
+                            .outputs = info_count(run.out, "Outputs")};
 }
 
 fs::path bls12_381_tiny_circuit() {

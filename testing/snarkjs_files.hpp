@@ -41,6 +41,18 @@ struct FlawedFile {
 // damaged copy at `path` should fail with.
 std::vector<std::string> naming_path(std::vector<std::string> expected, const std::filesystem::path& path);
 
+// What `snarkjs r1cs info` reports of a constraint file.
+struct SnarkjsCircuitInfo {
+  std::uint32_t wires = 0;
+  std::uint32_t constraints = 0;
+  std::uint32_t public_inputs = 0;
+  std::uint32_t outputs = 0;
+};
+
+// Runs the pinned `snarkjs r1cs info` on `r1cs` and reads its "# of ...: N" lines;
+// throws when it fails or leaves one out.
+SnarkjsCircuitInfo snarkjs_r1cs_info(const std::filesystem::path& r1cs);
+
 // The tiny circuit compiled by the real circom for BLS12-381 (`--prime bls12381`): its
 // constraint file.
 std::filesystem::path bls12_381_tiny_circuit();
