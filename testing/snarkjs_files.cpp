@@ -29,6 +29,13 @@ console.log(JSON.stringify(table));
 
 fs::path toolchain_lock() { return source_dir() / "toolchain" / "package-lock.json"; }
 
+// `value` in its `width` lowest bytes, least significant first.
+std::string little_endian(std::uint64_t value, std::size_t width) {
+  std::string bytes(width, '\0');
+  for (std::size_t i = 0; i < width; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+  return bytes;
+}
+
 // The number after "# of <what>: " in the output of `snarkjs r1cs info`.
 std::uint32_t info_count(const std::string& output, const std::string& what) {
   const std::string label = "# of " + what + ": ";
@@ -73,9 +80,22 @@ std::string with_u32_at(std::string bytes, std::uint64_t offset, std::uint32_t v
 
 std::string with_section_contents(const std::string& bytes, const SnarkjsSection& section,
                                   const std::string& contents) {
-  std::string size_field(8, '\0');
-  for (std::size_t i = 0; i < 8; ++i) size_field[i] = static_cast<char>((contents.size() >> (8 * i)) & 0xff);
-  return bytes.substr(0, section.offset - 8) + size_field + contents + bytes.substr(section.offset + section.size);
+  return bytes.substr(0, section.offset - 8) + little_endian(contents.size(), 8) + contents +
+         bytes.substr(section.offset + section.size);
+}
+
+std::string with_section_repeated(const std::string& bytes, const SnarkjsSection& section) {
+  std::uint32_t section_count = 0;
+  for (std::uint64_t i = 0; i < 4; ++i) {
+    section_count |= std::uint32_t{static_cast<unsigned char>(bytes.at(8 + i))} << (8 * i);
+  }
+  return with_u32_at(bytes, 8, section_count + 1) + little_endian(section.type, 4) + little_endian(section.size, 8) +
+         bytes.substr(section.offset, section.size);
+}
+
+std::string as_left_by_stopped_writer(const std::string& bytes, const SnarkjsSection& section) {
+  return with_section_contents(bytes.substr(0, section.offset + section.size), section, "") +
+         bytes.substr(section.offset, section.size / 2);
 }
 
 std::vector<std::string> naming_path(std::vector<std::string> expected, const fs::path& path) {

@@ -30,6 +30,15 @@ std::string with_u32_at(std::string bytes, std::uint64_t offset, std::uint32_t v
 std::string with_section_contents(const std::string& bytes, const SnarkjsSection& section,
                                   const std::string& contents);
 
+// `bytes` of a whole file with a copy of `section` added at its end, listed as one more
+// section in the file header.
+std::string with_section_repeated(const std::string& bytes, const SnarkjsSection& section);
+
+// What a writer stopped inside `section`, the last of the file, leaves of `bytes`: the
+// section's length still 0 in the section table, as binfileutils writes it before the
+// contents and fills it in after them, and half its contents.
+std::string as_left_by_stopped_writer(const std::string& bytes, const SnarkjsSection& section);
+
 // A damaged or missing file, and the messages its check must fail with, "<path>"
 // standing for its path (naming_path).
 struct FlawedFile {
