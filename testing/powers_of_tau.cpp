@@ -105,6 +105,18 @@ fs::path no_contribution_ceremony() {
   });
 }
 
+fs::path multiplier_ceremony() {
+  const fs::path circuit = source_dir() / "bn254" / "testdata" / "multiplier.circom";
+  return cached_directory("multiplier-ceremony", {circuit, toolchain_lock()}, [&](const fs::path& output) {
+    ProgramOptions options;
+    options.env["PATH"] = toolchain_path();
+    const auto run = run_program({"circom", circuit.string(), "--r1cs", "-o", output.string()}, options);
+    if (run.exit_status != 0) throw std::runtime_error("compiling the multiplier failed:\n" + run.out + run.err);
+    run_snarkjs({"groth16", "setup", "multiplier.r1cs", small_powers_of_tau().string(), "multiplier.zkey"}, output);
+    run_snarkjs({"zkey", "export", "verificationkey", "multiplier.zkey", "verification_key.json"}, output);
+  });
+}
+
 void install_keyed_circuit(const TinyProject& project) {
   project.install_compiled_circuit();
   fs::copy(tiny_circuit_keys(), project.artifacts(), fs::copy_options::recursive);

@@ -43,6 +43,11 @@ std::filesystem::path tiny_circuit_keys();
 // verification_key.json (zkey export verificationkey).
 std::filesystem::path no_contribution_ceremony();
 
+// A second circuit, bn254/testdata/multiplier.circom, compiled by the real circom and set
+// up by snarkjs with small_powers_of_tau(): multiplier.r1cs, multiplier.zkey (groth16
+// setup) and verification_key.json.
+std::filesystem::path multiplier_ceremony();
+
 // Copies the compiled tiny circuit and its keys into the project's artifacts tree,
 // as a successful `setup` would have left them.
 void install_keyed_circuit(const TinyProject& project);
