@@ -8,11 +8,14 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "bn254/constants.hpp"
 #include "circuit-runner/snark_files/snark_binary_file.hpp"
 #include "common/text_forms.hpp"
 #include "verifier/inputs.hpp"
+#include "verifier/json_text.hpp"
+#include "verifier/verifier_error.hpp"
 
 namespace quarnel_circuit_runner::snark_files {
 
@@ -175,6 +178,32 @@ Result<void> check_contributions(const SnarkFile& file, const SnarkSection& sect
       fmt::format("{}section 10 has {} bytes after its {} contributions", not_whole, section.size - position, count));
 }
 
+// snarkjs writes the point at infinity of G1 in its projective form (0, 1, 0); the
+// verifier reads the first two coordinates as an affine point, (0, 1), off the curve.
+bool is_written_at_infinity(const nlohmann::json& point) { return point == nlohmann::json{"0", "1", "0"}; }
+
+// The IC points of a verification key's text that snarkjs wrote as the point at
+// infinity, by index.
+std::vector<std::size_t> ic_points_at_infinity(std::string_view text) {
+  const auto root = quarnel_verifier::parse_json_text(text);
+  if (!root || !root->is_object() || !root->contains("IC") || !root->at("IC").is_array()) return {};
+  const nlohmann::json& ic = root->at("IC");
+  std::vector<std::size_t> found;
+  for (std::size_t index = 0; index < ic.size(); ++index) {
+    if (is_written_at_infinity(ic[index])) found.push_back(index);
+  }
+  return found;
+}
+
+// "0", "0 and 1", "0, 1 and 4".
+std::string listed(const std::vector<std::size_t>& numbers) {
+  std::string text = std::to_string(numbers.front());
+  for (std::size_t i = 1; i < numbers.size(); ++i) {
+    text += (i + 1 == numbers.size() ? " and " : ", ") + std::to_string(numbers[i]);
+  }
+  return text;
+}
+
 }  // namespace
 
 Result<ProvingKeyHeader> check_proving_key(const fs::path& zkey) {
@@ -208,10 +237,27 @@ Result<ProvingKeyHeader> check_proving_key(const fs::path& zkey) {
 }
 
 Result<VerificationKeyHeader> check_verification_key(const fs::path& verification_key) {
-  const quarnel_verifier::VerificationKey key = QUARNEL_TRY(with_context(
-      quarnel_verifier::load_verification_key(verification_key),
-      "verification key " + display_path(verification_key) + " is not whole"));
-  return VerificationKeyHeader{.public_signals = key.ic.size() - 1};
+  const std::string named = "verification key " + display_path(verification_key);
+  const std::string text =
+      QUARNEL_TRY(with_context(quarnel_verifier::read_json_trimmed(verification_key), named + " is not whole"));
+  auto key = quarnel_verifier::verification_key_from_json_str(text);
+  if (key) return VerificationKeyHeader{.public_signals = key->ic.size() - 1};
+  const std::string unusable = named + " cannot be used to verify proofs";
+  if (quarnel_verifier::verifier_error_of(key.error()) != quarnel_verifier::VerifierError::InvalidPoint) {
+    return std::unexpected(std::move(key.error()).context(named + " is not whole"));
+  }
+  const std::vector<std::size_t> at_infinity = ic_points_at_infinity(text);
+  if (at_infinity.empty()) return std::unexpected(std::move(key.error()).context(unusable));
+  // A ceremony over a powers-of-tau file with no contribution has tau = 1, a point of
+  // every evaluation domain, at which most of the circuit's Lagrange polynomials vanish:
+  // snarkjs then exports IC points at infinity.
+  const std::string points =
+      at_infinity.size() == 1 ? "point " + listed(at_infinity) + " is" : "points " + listed(at_infinity) + " are each";
+  quarnel_common::Error cause(fmt::format(
+      "its IC {} the point at infinity, which the verifier refuses; the powers-of-tau file it was made from may have "
+      "had no contribution",
+      points));
+  return std::unexpected(std::move(cause).context(unusable));
 }
 
 }  // namespace quarnel_circuit_runner::snark_files

@@ -34,8 +34,13 @@ struct VerificationKeyHeader {
   std::uint64_t public_signals = 0;  // nPublic
 };
 
-// A verification key is whole when the in-process verifier reads it; otherwise the
-// error is "verification key <path> is not whole" with the reader's error as its cause.
+// A verification key serves when the in-process verifier reads it. One that is not a
+// whole key (no JSON, cut short, a member missing or of the wrong shape, a coordinate
+// that is no number) fails with "verification key <path> is not whole" and the reader's
+// error as its cause; a whole key with a point the verifier refuses, with "verification
+// key <path> cannot be used to verify proofs" and, as its cause, the IC points that
+// snarkjs wrote as the point at infinity ("its IC points 0, 1 and 4 are each the point
+// at infinity, ...") or else the reader's error.
 quarnel_common::Result<VerificationKeyHeader> check_verification_key(const std::filesystem::path& verification_key);
 
 }  // namespace quarnel_circuit_runner::snark_files

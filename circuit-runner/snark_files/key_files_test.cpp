@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -273,20 +274,35 @@ TEST(CheckProvingKey, ContributionsNotAsSnarkjsWritesThemAreRefused) {
   expect_refused_as_snarkjs_judges(keys);
 }
 
-TEST(CheckVerificationKey, KeyOfARealCeremonyIsWhole) {
-  auto checked = check_verification_key(verification_key());
-  EXPECT_TRUE(checked) << checked.error().report();
+TEST(CheckVerificationKey, KeysOfRealCeremoniesAreWholeWithTheirNPublic) {
+  for (const fs::path& key : {verification_key(), quarnel_testing::multiplier_ceremony() / "verification_key.json"}) {
+    auto checked = check_verification_key(key);
+    ASSERT_TRUE(checked) << checked.error().report();
+    EXPECT_EQ(checked->public_signals,
+              nlohmann::json::parse(quarnel_testing::read_file(key)).at("nPublic").get<std::uint64_t>());
+  }
+}
+
+// The tiny circuit's verification key with `edit` made to its JSON.
+std::string edited_verification_key(const std::function<void(nlohmann::json&)>& edit) {
+  auto json = nlohmann::json::parse(quarnel_testing::read_file(verification_key()));
+  edit(json);
+  return json.dump(1);
 }
 
 TEST(CheckVerificationKey, DamagedKeysAreNotWholeAndCarryTheReadersError) {
   const std::string text = quarnel_testing::read_file(verification_key());
   TempDir dir;
-  const std::vector<fs::path> keys = {dir / "missing.json",
-                                      dir.path(),
-                                      dir.write("empty.json", ""),
-                                      dir.write("cut-short.json", text.substr(0, text.size() / 2)),
-                                      dir.write("no-ic.json", text.substr(0, text.find("\"IC\"")) + "\"x\": 1}"),
-                                      final_key()};
+  const std::vector<fs::path> keys = {
+      dir / "missing.json",
+      dir.path(),
+      dir.write("empty.json", ""),
+      dir.write("cut-short.json", text.substr(0, text.size() / 2)),
+      dir.write("no-ic.json", text.substr(0, text.find("\"IC\"")) + "\"x\": 1}"),
+      dir.write("one-coordinate.json", edited_verification_key([](auto& key) { key["IC"][1] = {"1"}; })),
+      dir.write("coordinate-no-number.json", edited_verification_key([](auto& key) { key["IC"][1][0] = "x"; })),
+      dir.write("g2-point-a-string.json", edited_verification_key([](auto& key) { key["vk_beta_2"] = "1"; })),
+      final_key()};
   for (const fs::path& key : keys) {
     auto reader = quarnel_verifier::load_verification_key(key);
     ASSERT_FALSE(reader) << key;
@@ -295,6 +311,32 @@ TEST(CheckVerificationKey, DamagedKeysAreNotWholeAndCarryTheReadersError) {
     std::vector<std::string> expected{"verification key " + key.string() + " is not whole"};
     expected.insert(expected.end(), reader.error().chain().begin(), reader.error().chain().end());
     EXPECT_EQ(checked.error().chain(), expected);
+  }
+}
+
+TEST(CheckVerificationKey, WholeKeysWithPointsTheVerifierRefusesCannotBeUsed) {
+  TempDir dir;
+  const std::string unusable = "verification key <path> cannot be used to verify proofs";
+  const std::string no_contribution =
+      ", which the verifier refuses; the powers-of-tau file it was made from may have had no contribution";
+  const std::vector<FlawedFile> keys = {
+      // snarkjs itself writes these IC points of the tiny circuit as ["0", "1", "0"] when
+      // tau is 1.
+      {quarnel_testing::no_contribution_ceremony() / "verification_key.json",
+       {unusable, "its IC points 0, 1 and 4 are each the point at infinity" + no_contribution}},
+      {dir.write("ic-0-at-infinity.json", edited_verification_key([](auto& key) {
+                   key["IC"][0] = {"0", "1", "0"};
+                 })),
+       {unusable, "its IC point 0 is the point at infinity" + no_contribution}},
+      {dir.write("ic-1-off-the-curve.json", edited_verification_key([](auto& key) { key["IC"][1][1] = "5"; })),
+       {unusable, "IC entry", "point not on curve or wrong subgroup"}},
+      {dir.write("delta-off-the-curve.json", edited_verification_key([](auto& key) { key["vk_delta_2"][1][0] = "5"; })),
+       {unusable, "vk_delta_2", "point not on curve or wrong subgroup"}},
+  };
+  for (const auto& key : keys) {
+    auto checked = check_verification_key(key.path);
+    ASSERT_FALSE(checked) << key.path;
+    EXPECT_EQ(checked.error().chain(), naming_path(key.expected, key.path));
   }
 }
 
