@@ -50,7 +50,7 @@ TEST(ReadPowersOfTau, RealPreparedFilesGiveThePowerTheyWereMadeWith) {
 const std::vector<std::pair<std::uint32_t, std::uint64_t>> read_by_groth16_setup = {
     {2, 64}, {4, 64}, {5, 64}, {6, 128}, {12, 64}, {13, 128}, {14, 64}, {15, 64}};
 
-TEST(SectionsReadByGroth16Setup, HaveTheLengthsOfTheSectionsOfRealPreparedFiles) {
+TEST(PowersOfTauSections, ReadByGroth16SetupHaveTheLengthsOfRealPreparedFiles) {
   for (const auto& [path, power] : real_prepared_files()) {
     const auto table = quarnel_testing::snarkjs_section_table(path, "ptau");
     std::vector<std::pair<std::uint32_t, std::uint64_t>> snarkjs;
