@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "testing/pipeline.hpp"
+#include "testing/powers_of_tau.hpp"
 #include "testing/program.hpp"
 
 namespace quarnel_testing {
@@ -117,6 +118,23 @@ SnarkjsCircuitInfo snarkjs_r1cs_info(const fs::path& r1cs) {
                             .constraints = info_count(run.out, "Constraints"),
                             .public_inputs = info_count(run.out, "Public Inputs"),
                             .outputs = info_count(run.out, "Outputs")};
+}
+
+SnarkjsKeyCounts snarkjs_zkey_counts(const fs::path& zkey) {
+  const TempDir dir;
+  ProgramOptions options;
+  options.work_dir = dir.path();
+  options.env["PATH"] = toolchain_path();
+  options.env["NODE_OPTIONS"] = std::string("--max-old-space-size=") + test_node_heap_mb;
+  const fs::path exported = dir / "zkey.json";
+  const auto run = run_program({"snarkjs", "zkey", "export", "json", zkey.string(), exported.string()}, options);
+  if (run.exit_status != 0) {
+    throw std::runtime_error("snarkjs zkey export json failed on " + zkey.string() + ":\n" + run.out + run.err);
+  }
+  const auto json = nlohmann::json::parse(read_file(exported));
+  return SnarkjsKeyCounts{.variables = json.at("nVars").get<std::uint32_t>(),
+                          .public_signals = json.at("nPublic").get<std::uint32_t>(),
+                          .domain_size = json.at("domainSize").get<std::uint32_t>()};
 }
 
 fs::path bls12_381_tiny_circuit() {

@@ -62,6 +62,16 @@ struct SnarkjsCircuitInfo {
 // throws when it fails or leaves one out.
 SnarkjsCircuitInfo snarkjs_r1cs_info(const std::filesystem::path& r1cs);
 
+// What `snarkjs zkey export json` gives of a Groth16 proving key's header.
+struct SnarkjsKeyCounts {
+  std::uint32_t variables = 0;       // nVars
+  std::uint32_t public_signals = 0;  // nPublic
+  std::uint32_t domain_size = 0;     // domainSize
+};
+
+// Runs the pinned `snarkjs zkey export json` on `zkey`; throws when it fails.
+SnarkjsKeyCounts snarkjs_zkey_counts(const std::filesystem::path& zkey);
+
 // The tiny circuit compiled by the real circom for BLS12-381 (`--prime bls12381`): its
 // constraint file.
 std::filesystem::path bls12_381_tiny_circuit();

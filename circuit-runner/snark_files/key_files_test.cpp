@@ -42,18 +42,6 @@ quarnel_testing::ProgramOptions snarkjs_options(const fs::path& work_dir, const 
   return options;
 }
 
-// The counts that `snarkjs zkey export json` gives of a proving key.
-ProvingKeyHeader snarkjs_counts(const fs::path& zkey, const fs::path& work_dir) {
-  const fs::path exported = work_dir / "zkey.json";
-  const auto run = quarnel_testing::run_program({"snarkjs", "zkey", "export", "json", zkey.string(), exported.string()},
-                                                snarkjs_options(work_dir, quarnel_testing::test_node_heap_mb));
-  EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
-  const auto json = nlohmann::json::parse(quarnel_testing::read_file(exported));
-  return ProvingKeyHeader{.variables = json.at("nVars").get<std::uint32_t>(),
-                          .public_signals = json.at("nPublic").get<std::uint32_t>(),
-                          .domain_size = json.at("domainSize").get<std::uint32_t>()};
-}
-
 TEST(CheckProvingKey, KeysOfRealCeremoniesAreWholeWithTheCountsSnarkjsExports) {
   const fs::path no_contribution = quarnel_testing::no_contribution_ceremony();
   const fs::path keys[] = {final_key(),
@@ -62,11 +50,10 @@ TEST(CheckProvingKey, KeysOfRealCeremoniesAreWholeWithTheCountsSnarkjsExports) {
                            no_contribution / "main_0001.zkey",
                            no_contribution / "main_final.zkey",
                            quarnel_testing::multiplier_ceremony() / "multiplier.zkey"};
-  TempDir dir;
   for (const fs::path& key : keys) {
     auto checked = check_proving_key(key);
     ASSERT_TRUE(checked) << checked.error().report();
-    const ProvingKeyHeader snarkjs = snarkjs_counts(key, dir.path());
+    const auto snarkjs = quarnel_testing::snarkjs_zkey_counts(key);
     EXPECT_EQ(checked->variables, snarkjs.variables) << key;
     EXPECT_EQ(checked->public_signals, snarkjs.public_signals) << key;
     EXPECT_EQ(checked->domain_size, snarkjs.domain_size) << key;
@@ -174,8 +161,7 @@ TEST(CheckProvingKey, RepeatedSectionsAreRefusedAsSnarkjsRefusesThem) {
 }
 
 TEST(CheckProvingKey, SectionsNotOfTheLengthsTheHeaderImpliesAreRefused) {
-  TempDir dir;
-  const ProvingKeyHeader counts = snarkjs_counts(final_key(), dir.path());
+  const auto counts = quarnel_testing::snarkjs_zkey_counts(final_key());
   const std::string bytes = quarnel_testing::read_file(final_key());
   const auto header = section_in(final_key(), 2);
   const auto coefficients = section_in(final_key(), 4);
@@ -215,8 +201,7 @@ TEST(CheckProvingKey, SectionsNotOfTheLengthsTheHeaderImpliesAreRefused) {
 }
 
 TEST(CheckProvingKey, HeadersOfNoGroth16KeyOverBn254AreRefused) {
-  TempDir dir;
-  const ProvingKeyHeader counts = snarkjs_counts(final_key(), dir.path());
+  const auto counts = quarnel_testing::snarkjs_zkey_counts(final_key());
   const std::string bytes = quarnel_testing::read_file(final_key());
   const auto header = section_in(final_key(), 2);
   const std::string not_bn254 = "proving key <path> is not for the BN254 curve";
