@@ -148,8 +148,8 @@ Result<void> check_coefficients(const SnarkFile& file, const SnarkSection& secti
 }
 
 // Walks the contributions by their lengths alone. Each takes at least
-// contribution_fixed_size bytes, so however many the count claims, the walk ends within
-// the section's size over that many steps.
+// contribution_fixed_size bytes, so however many the count claims, the walk takes no
+// more steps than the section's size over that.
 Result<void> check_contributions(const SnarkFile& file, const SnarkSection& section, const std::string& not_whole) {
   // What a writer stopped inside the section leaves: binfileutils writes a section's
   // length as 0 before its contents and fills it in after them.
