@@ -87,6 +87,36 @@ fs::path tiny_circuit_keys() {
   });
 }
 
+fs::path no_contribution_ceremony() {
+  const std::vector<fs::path> inputs{tiny_circuit_templates() / "main.circom", toolchain_lock()};
+  return cached_directory("no-contribution-ceremony", inputs, [](const fs::path& output) {
+    const std::string r1cs = (compiled_tiny_circuit() / "main_c.r1cs").string();
+    run_snarkjs({"powersoftau", "new", "bn128", std::to_string(tiny_circuit_power), "pot_0000.ptau"}, output);
+    run_snarkjs({"powersoftau", "prepare", "phase2", "pot_0000.ptau", "pot_final.ptau"}, output);
+    fs::remove(output / "pot_0000.ptau");
+    run_snarkjs({"groth16", "setup", r1cs, "pot_final.ptau", "main_0000.zkey"}, output);
+    run_snarkjs({"zkey", "contribute", "main_0000.zkey", "main_0001.zkey", "--name=quarnel tests",
+                 "-e=entropy of the quarnel pipeline tests"},
+                output);
+    run_snarkjs({"zkey", "beacon", "main_0001.zkey", "main_final.zkey",
+                 "0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20", "10"},
+                output);
+    run_snarkjs({"zkey", "export", "verificationkey", "main_final.zkey", "verification_key.json"}, output);
+  });
+}
+
+fs::path multiplier_ceremony() {
+  const fs::path circuit = source_dir() / "bn254" / "testdata" / "multiplier.circom";
+  return cached_directory("multiplier-ceremony", {circuit, toolchain_lock()}, [&](const fs::path& output) {
+    ProgramOptions options;
+    options.env["PATH"] = toolchain_path();
+    const auto run = run_program({"circom", circuit.string(), "--r1cs", "-o", output.string()}, options);
+    if (run.exit_status != 0) throw std::runtime_error("compiling the multiplier failed:\n" + run.out + run.err);
+    run_snarkjs({"groth16", "setup", "multiplier.r1cs", small_powers_of_tau().string(), "multiplier.zkey"}, output);
+    run_snarkjs({"zkey", "export", "verificationkey", "multiplier.zkey", "verification_key.json"}, output);
+  });
+}
+
 void install_keyed_circuit(const TinyProject& project) {
   project.install_compiled_circuit();
   fs::copy(tiny_circuit_keys(), project.artifacts(), fs::copy_options::recursive);

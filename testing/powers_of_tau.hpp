@@ -36,6 +36,18 @@ inline constexpr const char* test_node_heap_mb = "2048";
 // proving/main_0001.zkey, proving/main_final.zkey, verifying/verification_key.json.
 std::filesystem::path tiny_circuit_keys();
 
+// A ceremony for the tiny circuit over a powers-of-tau file with no contribution, made by
+// `powersoftau new` and `powersoftau prepare phase2` with nothing between them:
+// pot_final.ptau (2^tiny_circuit_power points), main_0000.zkey (groth16 setup),
+// main_0001.zkey (zkey contribute), main_final.zkey (zkey beacon) and
+// verification_key.json (zkey export verificationkey).
+std::filesystem::path no_contribution_ceremony();
+
+// A second circuit, bn254/testdata/multiplier.circom, compiled by the real circom and set
+// up by snarkjs with small_powers_of_tau(): multiplier.r1cs, multiplier.zkey (groth16
+// setup) and verification_key.json.
+std::filesystem::path multiplier_ceremony();
+
 // Copies the compiled tiny circuit and its keys into the project's artifacts tree,
 // as a successful `setup` would have left them.
 void install_keyed_circuit(const TinyProject& project);

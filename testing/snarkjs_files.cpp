@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "testing/pipeline.hpp"
+#include "testing/powers_of_tau.hpp"
 #include "testing/program.hpp"
 
 namespace quarnel_testing {
@@ -28,6 +29,21 @@ console.log(JSON.stringify(table));
 )";
 
 fs::path toolchain_lock() { return source_dir() / "toolchain" / "package-lock.json"; }
+
+// `value` in its `width` lowest bytes, least significant first.
+std::string little_endian(std::uint64_t value, std::size_t width) {
+  std::string bytes(width, '\0');
+  for (std::size_t i = 0; i < width; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+  return bytes;
+}
+
+// The number after "# of <what>: " in the output of `snarkjs r1cs info`.
+std::uint32_t info_count(const std::string& output, const std::string& what) {
+  const std::string label = "# of " + what + ": ";
+  const auto at = output.find(label);
+  if (at == std::string::npos) throw std::runtime_error("no " + label + " in:\n" + output);
+  return static_cast<std::uint32_t>(std::stoul(output.substr(at + label.size())));
+}
 
 }  // namespace
 
@@ -65,9 +81,22 @@ std::string with_u32_at(std::string bytes, std::uint64_t offset, std::uint32_t v
 
 std::string with_section_contents(const std::string& bytes, const SnarkjsSection& section,
                                   const std::string& contents) {
-  std::string size_field(8, '\0');
-  for (std::size_t i = 0; i < 8; ++i) size_field[i] = static_cast<char>((contents.size() >> (8 * i)) & 0xff);
-  return bytes.substr(0, section.offset - 8) + size_field + contents + bytes.substr(section.offset + section.size);
+  return bytes.substr(0, section.offset - 8) + little_endian(contents.size(), 8) + contents +
+         bytes.substr(section.offset + section.size);
+}
+
+std::string with_section_repeated(const std::string& bytes, const SnarkjsSection& section) {
+  std::uint32_t section_count = 0;
+  for (std::uint64_t i = 0; i < 4; ++i) {
+    section_count |= std::uint32_t{static_cast<unsigned char>(bytes.at(8 + i))} << (8 * i);
+  }
+  return with_u32_at(bytes, 8, section_count + 1) + little_endian(section.type, 4) + little_endian(section.size, 8) +
+         bytes.substr(section.offset, section.size);
+}
+
+std::string as_left_by_stopped_writer(const std::string& bytes, const SnarkjsSection& section) {
+  return with_section_contents(bytes.substr(0, section.offset + section.size), section, "") +
+         bytes.substr(section.offset, section.size / 2);
 }
 
 std::vector<std::string> naming_path(std::vector<std::string> expected, const fs::path& path) {
@@ -76,6 +105,36 @@ std::vector<std::string> naming_path(std::vector<std::string> expected, const fs
     if (at != std::string::npos) message.replace(at, std::string_view("<path>").size(), path.string());
   }
   return expected;
+}
+
+SnarkjsCircuitInfo snarkjs_r1cs_info(const fs::path& r1cs) {
+  ProgramOptions options;
+  options.env["PATH"] = toolchain_path();
+  const auto run = run_program({"snarkjs", "r1cs", "info", r1cs.string()}, options);
+  if (run.exit_status != 0) {
+    throw std::runtime_error("snarkjs r1cs info failed on " + r1cs.string() + ":\n" + run.out + run.err);
+  }
+  return SnarkjsCircuitInfo{.wires = info_count(run.out, "Wires"),
+                            .constraints = info_count(run.out, "Constraints"),
+                            .public_inputs = info_count(run.out, "Public Inputs"),
+                            .outputs = info_count(run.out, "Outputs")};
+}
+
+SnarkjsKeyCounts snarkjs_zkey_counts(const fs::path& zkey) {
+  const TempDir dir;
+  ProgramOptions options;
+  options.work_dir = dir.path();
+  options.env["PATH"] = toolchain_path();
+  options.env["NODE_OPTIONS"] = std::string("--max-old-space-size=") + test_node_heap_mb;
+  const fs::path exported = dir / "zkey.json";
+  const auto run = run_program({"snarkjs", "zkey", "export", "json", zkey.string(), exported.string()}, options);
+  if (run.exit_status != 0) {
+    throw std::runtime_error("snarkjs zkey export json failed on " + zkey.string() + ":\n" + run.out + run.err);
+  }
+  const auto json = nlohmann::json::parse(read_file(exported));
+  return SnarkjsKeyCounts{.variables = json.at("nVars").get<std::uint32_t>(),
+                          .public_signals = json.at("nPublic").get<std::uint32_t>(),
+                          .domain_size = json.at("domainSize").get<std::uint32_t>()};
 }
 
 fs::path bls12_381_tiny_circuit() {

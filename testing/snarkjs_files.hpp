@@ -30,6 +30,15 @@ std::string with_u32_at(std::string bytes, std::uint64_t offset, std::uint32_t v
 std::string with_section_contents(const std::string& bytes, const SnarkjsSection& section,
                                   const std::string& contents);
 
+// `bytes` of a whole file with a copy of `section` added at its end, listed as one more
+// section in the file header.
+std::string with_section_repeated(const std::string& bytes, const SnarkjsSection& section);
+
+// What a writer stopped inside `section`, the last of the file, leaves of `bytes`: the
+// section's length still 0 in the section table, as binfileutils writes it before the
+// contents and fills it in after them, and half its contents.
+std::string as_left_by_stopped_writer(const std::string& bytes, const SnarkjsSection& section);
+
 // A damaged or missing file, and the messages its check must fail with, "<path>"
 // standing for its path (naming_path).
 struct FlawedFile {
@@ -40,6 +49,28 @@ struct FlawedFile {
 // `expected` with each "<path>" replaced by `path`: the messages that a check of the
 // damaged copy at `path` should fail with.
 std::vector<std::string> naming_path(std::vector<std::string> expected, const std::filesystem::path& path);
+
+// What `snarkjs r1cs info` reports of a constraint file.
+struct SnarkjsCircuitInfo {
+  std::uint32_t wires = 0;
+  std::uint32_t constraints = 0;
+  std::uint32_t public_inputs = 0;
+  std::uint32_t outputs = 0;
+};
+
+// Runs the pinned `snarkjs r1cs info` on `r1cs` and reads its "# of ...: N" lines;
+// throws when it fails or leaves one out.
+SnarkjsCircuitInfo snarkjs_r1cs_info(const std::filesystem::path& r1cs);
+
+// What `snarkjs zkey export json` gives of a Groth16 proving key's header.
+struct SnarkjsKeyCounts {
+  std::uint32_t variables = 0;       // nVars
+  std::uint32_t public_signals = 0;  // nPublic
+  std::uint32_t domain_size = 0;     // domainSize
+};
+
+// Runs the pinned `snarkjs zkey export json` on `zkey`; throws when it fails.
+SnarkjsKeyCounts snarkjs_zkey_counts(const std::filesystem::path& zkey);
 
 // The tiny circuit compiled by the real circom for BLS12-381 (`--prime bls12381`): its
 // constraint file.

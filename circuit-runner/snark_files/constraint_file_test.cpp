@@ -60,24 +60,14 @@ TEST(DomainPower, MatchesSnarkjsFromNoRowsToTheLargestThirtyTwoBitCount) {
   EXPECT_EQ(ours, snarkjs_domain_powers(rows));
 }
 
-// The number after "# of <what>: " in the output of `snarkjs r1cs info`.
-std::uint32_t info_count(const std::string& output, const std::string& what) {
-  const std::string label = "# of " + what + ": ";
-  const auto at = output.find(label);
-  if (at == std::string::npos) throw std::runtime_error("no " + label + " in:\n" + output);
-  return static_cast<std::uint32_t>(std::stoul(output.substr(at + label.size())));
-}
-
 TEST(ReadCircuitSize, TinyCircuitHasTheCountsSnarkjsR1csInfoReports) {
-  const auto info = quarnel_testing::run_program({"snarkjs", "r1cs", "info", tiny_constraints().string()},
-                                                 toolchain_options());
-  ASSERT_EQ(info.exit_status, 0) << info.out << info.err;
-
+  const auto info = quarnel_testing::snarkjs_r1cs_info(tiny_constraints());
   auto size = read_circuit_size(tiny_constraints());
   ASSERT_TRUE(size) << size.error().report();
-  EXPECT_EQ(size->constraints, info_count(info.out, "Constraints"));
-  EXPECT_EQ(size->public_inputs, info_count(info.out, "Public Inputs"));
-  EXPECT_EQ(size->outputs, info_count(info.out, "Outputs"));
+  EXPECT_EQ(size->wires, info.wires);
+  EXPECT_EQ(size->constraints, info.constraints);
+  EXPECT_EQ(size->public_inputs, info.public_inputs);
+  EXPECT_EQ(size->outputs, info.outputs);
   EXPECT_EQ(size->required_power, quarnel_testing::tiny_circuit_power);
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "bn254/constants.hpp"
 #include "testing/pipeline.hpp"
 #include "testing/powers_of_tau.hpp"
@@ -27,15 +29,39 @@ using quarnel_testing::with_u32_at;
 
 fs::path tiny_constraints() { return quarnel_testing::compiled_tiny_circuit() / "main_c.r1cs"; }
 
+// Prepared files that snarkjs made, with the power each was made with.
+std::vector<std::pair<fs::path, std::uint32_t>> real_prepared_files() {
+  return {{quarnel_testing::small_powers_of_tau(), 8},
+          {quarnel_testing::too_small_powers_of_tau(), quarnel_testing::tiny_circuit_power - 1},
+          {quarnel_testing::powers_of_tau(quarnel_testing::tiny_circuit_power), quarnel_testing::tiny_circuit_power},
+          {quarnel_testing::no_contribution_ceremony() / "pot_final.ptau", quarnel_testing::tiny_circuit_power}};
+}
+
 TEST(ReadPowersOfTau, RealPreparedFilesGiveThePowerTheyWereMadeWith) {
-  const std::vector<std::pair<fs::path, std::uint32_t>> files = {
-      {quarnel_testing::small_powers_of_tau(), 8},
-      {quarnel_testing::too_small_powers_of_tau(), quarnel_testing::tiny_circuit_power - 1},
-      {quarnel_testing::powers_of_tau(quarnel_testing::tiny_circuit_power), quarnel_testing::tiny_circuit_power}};
-  for (const auto& [path, power] : files) {
+  for (const auto& [path, power] : real_prepared_files()) {
     auto read = read_powers_of_tau(path);
     ASSERT_TRUE(read) << read.error().report();
     EXPECT_EQ(read->power, power) << path;
+  }
+}
+
+// The sections of a powers-of-tau file that the pinned snarkjs's `groth16 setup`
+// (zkey_new.js) reads, and the size of a point in each.
+const std::vector<std::pair<std::uint32_t, std::uint64_t>> read_by_groth16_setup = {
+    {2, 64}, {4, 64}, {5, 64}, {6, 128}, {12, 64}, {13, 128}, {14, 64}, {15, 64}};
+
+TEST(PowersOfTauSections, ReadByGroth16SetupHaveTheLengthsOfRealPreparedFiles) {
+  for (const auto& [path, power] : real_prepared_files()) {
+    const auto table = quarnel_testing::snarkjs_section_table(path, "ptau");
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> snarkjs;
+    for (const auto& [type, point_size] : read_by_groth16_setup) {
+      snarkjs.emplace_back(type, section_of_type(table, type).size);
+    }
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> ours;
+    for (const PowersOfTauSection& section : sections_read_by_groth16_setup(power)) {
+      ours.emplace_back(section.type, section.size);
+    }
+    EXPECT_EQ(ours, snarkjs) << path;
   }
 }
 
@@ -89,8 +115,9 @@ TEST(ReadPowersOfTau, FlawedFilesFailNamingTheFileAndTheFlaw) {
   }
 }
 
-// `snarkjs groth16 setup` on the tiny circuit with `ptau`: whether it made a key. When the
-// circuit is too big it logs so, writes an empty key and may still exit with 0.
+// `snarkjs groth16 setup` on the tiny circuit with `ptau`: whether it made a key. It logs
+// some refusals ("circuit too big for this power of tau ceremony", "Powers of tau is not
+// prepared.") and still exits with 0, leaving an empty key or none.
 bool snarkjs_sets_up_tiny_circuit(const fs::path& ptau, const fs::path& work_dir) {
   quarnel_testing::ProgramOptions options;
   options.work_dir = work_dir;
@@ -100,8 +127,106 @@ bool snarkjs_sets_up_tiny_circuit(const fs::path& ptau, const fs::path& work_dir
   const fs::path key = work_dir / (ptau.stem().string() + ".zkey");
   const auto run = quarnel_testing::run_program(
       {"snarkjs", "groth16", "setup", tiny_constraints().string(), ptau.string(), key.string()}, options);
-  const bool too_big = (run.out + run.err).find("circuit too big for this power of tau ceremony") != std::string::npos;
-  return run.exit_status == 0 && !too_big && fs::exists(key) && fs::file_size(key) > 0;
+  const bool logged_error = (run.out + run.err).find("[ERROR]") != std::string::npos;
+  return run.exit_status == 0 && !logged_error && fs::exists(key) && fs::file_size(key) > 0;
+}
+
+// What `snarkjs groth16 setup` does with a damaged file for the tiny circuit. It reads
+// the first of repeated sections, and of each section only as far as the circuit needs,
+// so a file whose header's power is larger than the circuit's or whose sections 2, 4, 5
+// and 6 lack their last points still gives a key: from its points and from whatever
+// follows them. Such a file is not one a ceremony made and its points cannot be
+// trusted, and the next, larger circuit fails on it late, after the tool has acted on
+// it; this tool refuses them all alike.
+enum class Snarkjs { refuses, makes_a_key };
+
+struct DamagedPowersOfTau {
+  std::string name;
+  std::string bytes;
+  std::string expected;  // the one message, "<path>" standing for the file's path
+  Snarkjs snarkjs;
+};
+
+void expect_refused_as_snarkjs_judges(const std::vector<DamagedPowersOfTau>& files) {
+  TempDir dir;
+  for (const auto& file : files) {
+    const fs::path path = dir.write(file.name + ".ptau", file.bytes);
+    auto read = read_powers_of_tau(path);
+    ASSERT_FALSE(read) << file.name;
+    EXPECT_EQ(read.error().chain(), naming_path({file.expected}, path)) << file.name;
+    EXPECT_EQ(snarkjs_sets_up_tiny_circuit(path, dir.path()), file.snarkjs == Snarkjs::makes_a_key) << file.name;
+  }
+}
+
+// The file of the tiny circuit's own power, whose every point the circuit needs: snarkjs
+// reads its sections 12 to 15 to their ends.
+fs::path fitting_powers_of_tau() { return quarnel_testing::powers_of_tau(quarnel_testing::tiny_circuit_power); }
+
+TEST(ReadPowersOfTau, MissingOrRepeatedSectionsAreRefused) {
+  const std::string bytes = quarnel_testing::read_file(fitting_powers_of_tau());
+  const auto table = quarnel_testing::snarkjs_section_table(fitting_powers_of_tau(), "ptau");
+  std::vector<DamagedPowersOfTau> files;
+  for (const auto& [type, point_size] : read_by_groth16_setup) {
+    const auto section = section_of_type(table, type);
+    const std::string number = std::to_string(type);
+    files.push_back({"no-section-" + number, with_u32_at(bytes, section.offset - 12, 99),
+                     type == 12 ? "powers-of-tau file <path> is not prepared for phase 2; run `snarkjs powersoftau "
+                                  "prepare phase2` on it"
+                                : "powers-of-tau file <path> has no section " + number,
+                     Snarkjs::refuses});
+    files.push_back({"two-sections-" + number, quarnel_testing::with_section_repeated(bytes, section),
+                     "powers-of-tau file <path> has more than one section " + number, Snarkjs::makes_a_key});
+  }
+  expect_refused_as_snarkjs_judges(files);
+}
+
+TEST(ReadPowersOfTau, SectionsNotOfTheLengthsTheHeadersPowerImpliesAreRefused) {
+  const auto sections_of = [](const fs::path& ptau) { return quarnel_testing::snarkjs_section_table(ptau, "ptau"); };
+  const std::string bytes = quarnel_testing::read_file(fitting_powers_of_tau());
+  const auto table = sections_of(fitting_powers_of_tau());
+  const std::uint64_t power_at = section_of_type(table, 1).offset + 36;
+  const std::string too_small = quarnel_testing::read_file(quarnel_testing::too_small_powers_of_tau());
+  const auto too_small_table = sections_of(quarnel_testing::too_small_powers_of_tau());
+  const auto tau_g1_size = [](const std::vector<quarnel_testing::SnarkjsSection>& sections) {
+    return std::to_string(section_of_type(sections, 2).size);
+  };
+  const std::string out_of_range = "; BN254 powers-of-tau files have powers 1 to 28";
+
+  std::vector<DamagedPowersOfTau> files = {
+      {"stopped-preparing", quarnel_testing::as_left_by_stopped_writer(bytes, section_of_type(table, 15)),
+       "powers-of-tau file <path> has an empty section 15, as `snarkjs powersoftau prepare phase2` leaves it when "
+       "stopped; prepare the file again",
+       Snarkjs::refuses},
+      {"power-3-over-2", with_u32_at(too_small, section_of_type(too_small_table, 1).offset + 36, 3),
+       "powers-of-tau file <path> has a section 2 of " + tau_g1_size(too_small_table) + " bytes, not " +
+           tau_g1_size(table) + " as its power 3 implies",
+       Snarkjs::refuses},
+      {"power-8-over-3", with_u32_at(bytes, power_at, 8),
+       "powers-of-tau file <path> has a section 2 of " + tau_g1_size(table) + " bytes, not " +
+           tau_g1_size(sections_of(quarnel_testing::small_powers_of_tau())) + " as its power 8 implies",
+       Snarkjs::makes_a_key},
+      {"power-2-over-3", with_u32_at(bytes, power_at, 2),
+       "powers-of-tau file <path> has a section 2 of " + tau_g1_size(table) + " bytes, not " +
+           tau_g1_size(too_small_table) + " as its power 2 implies",
+       Snarkjs::refuses},
+      {"power-0", with_u32_at(bytes, power_at, 0), "powers-of-tau file <path> states a power of 0" + out_of_range,
+       Snarkjs::refuses},
+      {"power-29", with_u32_at(bytes, power_at, 29), "powers-of-tau file <path> states a power of 29" + out_of_range,
+       Snarkjs::makes_a_key},
+      {"power-2^32-1", with_u32_at(bytes, power_at, 0xffffffff),
+       "powers-of-tau file <path> states a power of 4294967295" + out_of_range, Snarkjs::makes_a_key},
+  };
+  for (const auto& [type, point_size] : read_by_groth16_setup) {
+    const auto section = section_of_type(table, type);
+    const std::uint64_t short_size = section.size - point_size;
+    files.push_back(
+        {"one-point-short-" + std::to_string(type),
+         quarnel_testing::with_section_contents(bytes, section, bytes.substr(section.offset, short_size)),
+         fmt::format("powers-of-tau file <path> has a section {} of {} bytes, not {} as its power 3 implies", type,
+                     short_size, section.size),
+         type >= 12 ? Snarkjs::refuses : Snarkjs::makes_a_key});
+  }
+  expect_refused_as_snarkjs_judges(files);
 }
 
 TEST(RequirePowersOfTauFits, AgreesWithSnarkjsOnEitherSideOfTheTinyCircuitsNeed) {

@@ -150,7 +150,14 @@ Result<std::string> read_field_header(const SnarkFile& file, std::string_view no
 }
 
 Result<std::string> read_section_start(const SnarkFile& file, const SnarkSection& section, std::size_t count) {
-  return read_at(file.descriptor, file.path, section.offset, std::min<std::uint64_t>(section.size, count));
+  return read_section_at(file, section, 0, count);
+}
+
+Result<std::string> read_section_at(const SnarkFile& file, const SnarkSection& section, std::uint64_t offset,
+                                    std::size_t count) {
+  const std::uint64_t available = offset < section.size ? section.size - offset : 0;
+  return read_at(file.descriptor, file.path, section.offset + std::min(offset, section.size),
+                 std::min<std::uint64_t>(available, count));
 }
 
 std::uint32_t u32_at(std::string_view bytes, std::size_t offset) {

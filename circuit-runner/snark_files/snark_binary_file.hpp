@@ -80,6 +80,10 @@ quarnel_common::Result<std::string> read_field_header(const SnarkFile& file, std
 quarnel_common::Result<std::string> read_section_start(const SnarkFile& file, const SnarkSection& section,
                                                        std::size_t count);
 
+// The `count` bytes of `section` from `offset` on, or fewer where the section ends.
+quarnel_common::Result<std::string> read_section_at(const SnarkFile& file, const SnarkSection& section,
+                                                    std::uint64_t offset, std::size_t count);
+
 // Little-endian fields at `offset` in bytes read from a section; the caller has made
 // sure they are there.
 std::uint32_t u32_at(std::string_view bytes, std::size_t offset);
