@@ -36,10 +36,13 @@ fs::path where_it_will_lead(const fs::path& path) {
 
 Result<void> check_outputs(std::string_view maker, std::span<const StepOutput> outputs) {
   for (const StepOutput& output : outputs) {
-    const std::string not_written = std::string(maker) + " did not write " + display_path(output.place);
-    if (!quarnel_common::holds_content(output.staged)) return quarnel_common::fail(not_written);
+    if (!quarnel_common::holds_content(output.staged)) {
+      return quarnel_common::fail(std::string(maker) + " did not write " + display_path(output.place));
+    }
     if (output.check_whole != nullptr) {
-      QUARNEL_TRY(quarnel_common::with_context(output.check_whole(output.staged), not_written + " whole"));
+      QUARNEL_TRY(quarnel_common::with_context(
+          output.check_whole(output.staged),
+          "the file that " + std::string(maker) + " wrote for " + display_path(output.place) + " cannot be used"));
     }
   }
   return {};

@@ -34,8 +34,10 @@ StepOutput stage_output(quarnel_common::TemporaryFiles& temporaries, const std::
 // what ended runs left beside each place goes (remove_stale_temporaries); the program
 // runs; when it fails, is cut off by a signal, or exits 0 without leaving every staged
 // file a non-empty regular file that passes its `check_whole`, the staged files go and
-// the run fails, for a missing output with "<maker> did not write <place>". The places
-// themselves are not touched. In dry run the command is only announced.
+// the run fails: for a missing or empty output with "<maker> did not write <place>",
+// for one that fails its check with "the file that <maker> wrote for <place> cannot be
+// used" and the check's error as cause. The places themselves are not touched. In dry
+// run the command is only announced.
 quarnel_common::Result<void> run_step(const runner::CommandSpec& command, std::string_view maker,
                                       std::span<const StepOutput> outputs, bool execute);
 

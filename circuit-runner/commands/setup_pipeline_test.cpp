@@ -185,4 +185,26 @@ TEST(SetupPipeline, SnarkjsOutOfMemoryCostsNothing) {
   }
 }
 
+// Keys made from a powers-of-tau file with no contribution have points at infinity
+// that the in-process verifier cannot use (and anyone who knows that file could forge
+// proofs): the ceremony says so, and its keys do not replace the earlier ones.
+TEST(SetupPipeline, KeysTheVerifierCannotUseAreReportedAsSuchAndNotPublished) {
+  TinyProject project;
+  quarnel_testing::install_keyed_circuit(project);
+  const auto earlier = quarnel_testing::tree_of(project.artifacts());
+  const fs::path ptau = quarnel_testing::no_contribution_ceremony() / "pot_final.ptau";
+
+  const auto run = project.run({"generate-key", "--ptau", ptau.string()}, ceremony_options());
+  EXPECT_EQ(run.exit_status, 1);
+  const std::string error = quarnel_testing::with_temporary_names_generic(run.err);
+  const fs::path verification_key = project.artifacts() / "verifying" / "verification_key.json";
+  EXPECT_TRUE(error.starts_with("Error: the file that snarkjs zkey export wrote for " + verification_key.string() +
+                                " cannot be used\n\nCaused by:\n    0: verification key " +
+                                quarnel_testing::temporary_name(verification_key).string() +
+                                " cannot be used to verify proofs\n    1: its IC points "))
+      << error;
+  EXPECT_NE(error.find("the point at infinity"), std::string::npos) << error;
+  EXPECT_EQ(quarnel_testing::tree_of(project.artifacts()), earlier);
+}
+
 }  // namespace

@@ -253,7 +253,7 @@ std::string with_root(std::string text, const fs::path& root) {
 }
 
 // What stands at given.ptau in a run.
-enum class GivenPtau { serving, directory, empty, noise, unprepared, bls12_381, too_small };
+enum class GivenPtau { serving, directory, empty, noise, unprepared, bls12_381, too_small, stopped_preparing };
 
 void place_given_ptau(const SetupProject& setup, GivenPtau given) {
   switch (given) {
@@ -282,6 +282,14 @@ void place_given_ptau(const SetupProject& setup, GivenPtau given) {
     case GivenPtau::too_small:
       setup.write_given_ptau(quarnel_testing::too_small_powers_of_tau());
       return;
+    case GivenPtau::stopped_preparing: {
+      // What a `snarkjs powersoftau prepare phase2` stopped in its last section leaves.
+      const fs::path whole = quarnel_testing::small_powers_of_tau();
+      const auto table = quarnel_testing::snarkjs_section_table(whole, "ptau");
+      write_file(setup.given_ptau, quarnel_testing::as_left_by_stopped_writer(
+                                       read_file(whole), quarnel_testing::section_of_type(table, 15)));
+      return;
+    }
   }
 }
 
@@ -584,7 +592,8 @@ TEST(Setup, CeremonyStepThatCutsItsOutputShortFailsNamingTheKey) {
     EXPECT_EQ(run.exit_status, 1) << run.out;
     const std::string error = with_temporary_names_generic(run.err);
     const std::string staged = temporary_name(output).string();
-    const std::string not_written = "Error: snarkjs " + test.step + " did not write " + output.string() + " whole";
+    const std::string not_written =
+        "Error: the file that snarkjs " + test.step + " wrote for " + output.string() + " cannot be used";
     if (test.step == "zkey export") {
       EXPECT_TRUE(error.starts_with(not_written + "\n\nCaused by:\n    0: verification key " + staged + " is not whole\n"))
           << error;
@@ -753,7 +762,7 @@ TEST(Setup, DownloadThatIsNoPowersOfTauLeavesTheDefaultMissing) {
     std::string served;  // the file the stand-in curl serves, below its directory
     std::string error;   // after "Error: ", the partial download written as <part>
   };
-  const std::string not_whole = "curl did not write <default> whole\n\nCaused by:\n    ";
+  const std::string not_whole = "the file that curl wrote for <default> cannot be used\n\nCaused by:\n    ";
   const std::vector<Case> cases{
       {"an error page", "error-page.html", not_whole + "<part> is not a powers-of-tau file"},
       {"a file not prepared for phase 2", "unprepared.ptau",
@@ -896,6 +905,9 @@ TEST(SetupAndGenerateKey, RunThatWouldFailFailsBeforeTouchingAnything) {
        "on it"},
       {"a file for BLS12-381", GivenPtau::bls12_381, "given.ptau",
        "powers-of-tau file <root>/given.ptau is not for the BN254 curve"},
+      {"a file whose preparation for phase 2 was stopped", GivenPtau::stopped_preparing, "given.ptau",
+       "powers-of-tau file <root>/given.ptau has an empty section 15, as `snarkjs powersoftau prepare phase2` leaves "
+       "it when stopped; prepare the file again"},
   };
   for (const auto& useless : useless_ptaus) {
     cases.push_back({"setup with " + useless.name, {"setup", "--ptau", useless.given}, {}, "",
