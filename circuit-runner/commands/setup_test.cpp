@@ -1114,6 +1114,40 @@ TEST(Setup, KeysOfAnotherCircuitAreNeitherSkippedOverNorReplacedUnasked) {
   }
 }
 
+// setup --force clears the compiled-circuit directory when it publishes the new one: a
+// powers-of-tau file or templates kept there would be read, then lost with it.
+TEST(Setup, ForcedSetupRefusesAnInputKeptInTheDirectoryItClears) {
+  struct Case {
+    std::string option;
+    std::string inside;  // below the compiled-circuit directory
+  };
+  const std::vector<Case> cases{{"--ptau", "kept.ptau"}, {"--templates", "templates"}};
+  for (const auto& test : cases) {
+    for (const bool dry_run : {false, true}) {
+      SCOPED_TRACE(test.option + (dry_run ? ", dry run" : ""));
+      StandInCeremonyProject setup;
+      setup.fake_complete_setup(true, true);
+      const fs::path inside = setup.circuit_dir / test.inside;
+      if (test.option == "--ptau") {
+        copy_into_place(quarnel_testing::small_powers_of_tau(), inside);
+      } else {
+        copy_into_place(setup.project.templates() / "main.circom", inside / "main.circom");
+      }
+      const auto earlier = setup.artifact_files();
+      std::vector<std::string> args{test.option, inside.string(), "setup", "--force", "--ptau", "given.ptau"};
+      if (test.option == "--ptau") args = {"setup", "--force", "--ptau", inside.string()};
+      if (dry_run) args.insert(args.begin(), "--dry-run");
+
+      const auto run = setup.run(args);
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(run.err, "Error: " + test.option + " " + inside.string() + " lies in the compiled-circuit directory " +
+                             setup.circuit_dir.string() + ", which setup --force clears; keep it elsewhere\n");
+      EXPECT_EQ(setup.calls_of("circom"), "");
+      EXPECT_EQ(setup.artifact_files(), earlier);
+    }
+  }
+}
+
 // Left in place, a dangling link at a step's output would have snarkjs create the
 // file wherever it points, outside the artifacts tree.
 TEST(SetupAndGenerateKey, DanglingLinkAtTheInitialKeyIsRemovedNotFollowed) {

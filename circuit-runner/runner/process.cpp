@@ -10,9 +10,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
-
 
 #include "common/ending_signals.hpp"
 #include "common/file_descriptor.hpp"
@@ -118,18 +119,39 @@ Result<void> prepare_spawn(SpawnSetup& setup, const ChildProcess& child, int inp
   return {};
 }
 
-// Reads both pipes as data arrives until each reaches its end.
-Result<void> drain_together(int out_pipe, int err_pipe, std::string& out, std::string& err) {
+// Whether the child has ended, left unreaped.
+bool has_ended(pid_t pid) {
+  siginfo_t ended{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid;
+}
+
+// How long the pipes are still read once an ending signal came and the child has ended:
+// a descendant that left the child's process group (setsid) is not passed the signal
+// and may hold them open for as long as it runs, which is not the run's to wait for.
+constexpr auto output_after_an_ending_signal = std::chrono::seconds(1);
+// poll is never restarted after a signal handler, but a signal that lands just before
+// it would go unseen while nothing is written; it wakes at least this often to look.
+constexpr int wake_interval_ms = 100;
+
+// Reads both pipes as data arrives until each reaches its end, or until the child has
+// ended and an ending signal came, and a little more output had time to arrive.
+Result<void> drain_together(pid_t pid, int out_pipe, int err_pipe, std::string& out, std::string& err) {
   std::array<pollfd, 2> watched{pollfd{out_pipe, POLLIN, 0}, pollfd{err_pipe, POLLIN, 0}};
   std::array<std::string*, 2> sinks{&out, &err};
   std::array<char, 64 * 1024> buffer;
+  std::optional<std::chrono::steady_clock::time_point> stop_reading_at;
   // poll skips entries whose descriptor is negative: that is how a finished pipe drops out.
   while (watched[0].fd >= 0 || watched[1].fd >= 0) {
-    if (::poll(watched.data(), watched.size(), -1) < 0) {
+    if (!stop_reading_at && quarnel_common::ending_signals::first_recorded() != 0 && has_ended(pid)) {
+      stop_reading_at = std::chrono::steady_clock::now() + output_after_an_ending_signal;
+    }
+    if (stop_reading_at && std::chrono::steady_clock::now() >= *stop_reading_at) return {};
+    const int ready = ::poll(watched.data(), watched.size(), wake_interval_ms);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       return fail_errno(errno);
     }
-    for (std::size_t i = 0; i < watched.size(); ++i) {
+    for (std::size_t i = 0; ready > 0 && i < watched.size(); ++i) {
       if (watched[i].fd < 0 || watched[i].revents == 0) continue;
       const ssize_t count = ::read(watched[i].fd, buffer.data(), buffer.size());
       if (count > 0) {
@@ -210,7 +232,8 @@ Result<FinishedProcess> run_to_completion(const ChildProcess& child) {
   null_device.close();
 
   FinishedProcess finished;
-  Result<void> drained = drain_together(out_pipe.read_end.get(), err_pipe.read_end.get(), finished.out, finished.err);
+  Result<void> drained =
+      drain_together(pid, out_pipe.read_end.get(), err_pipe.read_end.get(), finished.out, finished.err);
   // Closing our read ends first lets a child still writing see a broken pipe rather
   // than block forever, so the wait below always returns.
   out_pipe.read_end.close();

@@ -40,6 +40,8 @@ struct FinishedProcess {
 // signals that end or stop a job are passed on to it and to every program it started
 // (common/ending_signals.hpp). When an ending signal was passed on, the call returns,
 // once the child has ended, the interrupted error, whatever the child's exit status;
+// output that a descendant in a process group of its own goes on writing is then read
+// for about a second more, not until it ends;
 // when one was recorded before, it starts nothing and returns that error at once.
 quarnel_common::Result<FinishedProcess> run_to_completion(const ChildProcess& child);
 

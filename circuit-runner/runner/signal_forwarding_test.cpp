@@ -143,6 +143,30 @@ TEST(KilledRun, TakesItsProgramAlongAndEndsByTheSameSignal) {
   }
 }
 
+// A program may leave a descendant in a session of its own that keeps its output open
+// after it has ended. The signal does not reach that descendant, which is not the
+// tool's to wait for or to kill: once the program has ended, the tool reads on for
+// about a second, then ends by the signal.
+TEST(KilledRun, ADescendantThatKeepsTheOutputOpenDoesNotHoldTheRun) {
+  RunWithStandIns tree;
+  tree.write_prover("setsid sleep 300 &\necho $! > " + tree.quoted("descendant.pid") + "\necho ready > " +
+                    tree.quoted("ready") + "\n");
+  StartedProgram tool = tree.start();
+  ASSERT_TRUE(eventually([&] { return fs::exists(tree.file("ready")); }));
+  ASSERT_TRUE(eventually([&] { return fs::exists(tree.file("descendant.pid")); }));
+  const pid_t descendant = tree.recorded_pid("descendant.pid");
+
+  const auto signalled = std::chrono::steady_clock::now();
+  ::kill(tool.pid(), SIGTERM);
+  const ProgramRun run = tool.finish();
+  const auto ended_after = std::chrono::steady_clock::now() - signalled;
+
+  EXPECT_EQ(run.end_signal, SIGTERM) << run.err;
+  EXPECT_LT(ended_after, 10s) << "the tool waited for the descendant";
+  EXPECT_TRUE(tree.running(descendant)) << "the descendant was not the tool's to end";
+  tree.kill_if_running(descendant);
+}
+
 // Writes a file named after each of SIGTERM and SIGINT it is sent ("TERM", "INT") and
 // carries on until released; then writes the proof, records that it finished, and
 // succeeds.
