@@ -3,13 +3,16 @@
 #include <sys/stat.h>
 
 #include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
-#include <string>
+
+#include <fmt/format.h>
 
 #include "circuit-runner/snark_files/constraint_file.hpp"
 #include "common/log.hpp"
 #include "common/text_forms.hpp"
+#include "common/utf8.hpp"
 
 namespace quarnel_circuit_runner {
 
@@ -25,20 +28,27 @@ bool earlier(const timespec& a, const timespec& b) {
   return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-// A path as one word of a shell command line.
+// A path as one word of a shell command line that names the very same bytes. Bytes that
+// are not UTF-8 would show as U+FFFD in a log line and so name another path: each stands
+// outside the quotes as printf's octal escape, which every POSIX shell runs.
 std::string shell_word(const std::filesystem::path& path) {
   const std::string& text = path.native();
   const bool plain = !text.empty() && text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
                                                              "0123456789_./-+=:,@%") == std::string::npos;
-  if (plain) return quarnel_common::display_path(path);
+  if (plain) return text;
   std::string quoted = "'";
-  for (const char character : quarnel_common::display_path(path)) {
-    if (character == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += character;
+  quarnel_common::utf8::for_each_chunk(text, [&quoted](const quarnel_common::utf8::Chunk& chunk) {
+    for (const char character : chunk.valid) {
+      if (character == '\'') {
+        quoted += "'\\''";
+      } else {
+        quoted += character;
+      }
     }
-  }
+    for (const char byte : chunk.invalid) {
+      quoted += fmt::format("'\"$(printf '\\{:03o}')\"'", static_cast<unsigned char>(byte));
+    }
+  });
   return quoted + "'";
 }
 

@@ -1,5 +1,6 @@
 #include "common/ending_signals.hpp"
 
+#include <pthread.h>
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
@@ -63,8 +64,8 @@ void pass_on_stop(int) {
   // Held back while this handler runs: pending until unblocked, then it stops us.
   ::raise(SIGTSTP);
   const sigset_t only_stop = set_of({SIGTSTP});
-  ::sigprocmask(SIG_UNBLOCK, &only_stop, nullptr);
-  ::sigprocmask(SIG_BLOCK, &only_stop, nullptr);
+  ::pthread_sigmask(SIG_UNBLOCK, &only_stop, nullptr);
+  ::pthread_sigmask(SIG_BLOCK, &only_stop, nullptr);
   ::sigaction(SIGTSTP, &passing_on, nullptr);
   ::kill(-group, SIGCONT);
   errno = saved_errno;
@@ -96,7 +97,7 @@ void take_over() {
     ::sigaction(signal, &recording, nullptr);
   }
   const sigset_t ending = set_of({SIGHUP, SIGINT, SIGQUIT, SIGTERM});
-  ::sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+  ::pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
 }
 
 int first_recorded() { return first_signal; }
@@ -125,9 +126,9 @@ Result<ProgramSignals> ProgramSignals::hold_for_start() {
   ProgramSignals signals;
   const sigset_t held = job_signals();
   sigset_t previous;
-  ::sigprocmask(SIG_BLOCK, &held, &previous);
+  ::pthread_sigmask(SIG_BLOCK, &held, &previous);
   if (first_signal != 0) {
-    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return std::unexpected(interrupted("interrupted by " + signal_name(first_signal)));
   }
   signals.previous_mask_ = previous;
@@ -143,7 +144,7 @@ ProgramSignals::ProgramSignals(ProgramSignals&& other) noexcept
 
 ProgramSignals::~ProgramSignals() {
   stop();
-  if (holding_) ::sigprocmask(SIG_SETMASK, &previous_mask_, nullptr);
+  if (holding_) ::pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
 }
 
 void ProgramSignals::forward_to(pid_t group) {
@@ -159,7 +160,7 @@ void ProgramSignals::forward_to(pid_t group) {
   }
   forwarding_ = true;
   holding_ = false;
-  ::sigprocmask(SIG_SETMASK, &previous_mask_, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
 }
 
 bool ProgramSignals::stop() {
@@ -168,10 +169,10 @@ bool ProgramSignals::stop() {
   // process's own. An ending signal goes on being recorded as it arrives.
   const sigset_t only_stop = set_of({SIGTSTP});
   sigset_t previous;
-  ::sigprocmask(SIG_BLOCK, &only_stop, &previous);
+  ::pthread_sigmask(SIG_BLOCK, &only_stop, &previous);
   program_group = 0;
   ::sigaction(SIGTSTP, &previous_stop_handling_, nullptr);
-  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   forwarding_ = false;
   return passed_on != 0;
 }

@@ -153,7 +153,7 @@ Result<HashedManifest> build_manifest(const ReleasePlan& plan, const fs::path& a
     *field = QUARNEL_TRY(sha256_file(path));
     result.files.push_back({path, stamp});
   }
-  manifest.ptau = plan.ptau;
+  manifest.ptau = quarnel_common::display_form(plan.ptau);
   manifest.created_at = rfc3339_utc_seconds(std::chrono::system_clock::now());
   return result;
 }

@@ -372,6 +372,13 @@ TEST(PackageCircuit, KeysOlderThanTheCompiledCircuitAreWarnedAbout) {
          return std::vector<std::string>{(root / "t_1/+=:,@%-v.2").string(), (root / "artifacts").string(),
                                          (root / "artifacts/setup/pot+13=a:b,c@d%e-f_g.ptau").string()};
        }},
+      // Shown as U+FFFD, a byte that is not UTF-8 would name another file.
+      {"a name that is not UTF-8", "", "", "pot\xff\xfe.ptau",
+       [](const fs::path& root) {
+         return std::vector<std::string>{(root / "circom/templates").string(), (root / "artifacts").string(),
+                                         "'" + (root / "artifacts/setup/pot").string() +
+                                             "'\"$(printf '\\377')\"''\"$(printf '\\376')\"'.ptau'"};
+       }},
       {"paths a shell would split or end", "circuit templates", "ceremony's", "pot $13.ptau",
        [](const fs::path& root) {
          return std::vector<std::string>{"'" + (root / "circuit templates").string() + "'",

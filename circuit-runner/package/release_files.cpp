@@ -92,8 +92,7 @@ Result<std::string> ptau_name(const fs::path& setup_dir) {
   if (stat_is(setup_dir, S_IFDIR)) {
     DirectoryReader reader = QUARNEL_TRY(DirectoryReader::open(setup_dir));
     while (const std::optional<DirectoryEntry> entry = QUARNEL_TRY(reader.next())) {
-      std::string name = quarnel_common::display_form(entry->name);
-      if (name.ends_with(".ptau")) names.push_back(std::move(name));
+      if (entry->name.ends_with(".ptau")) names.push_back(entry->name);
     }
   }
   const std::string setup_text = display_path(setup_dir);
