@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <algorithm>
 #include <charconv>
 #include <map>
 #include <optional>
@@ -60,45 +60,6 @@ Result<void> sync_directory(const fs::path& directory) {
 
 std::string write_failure(const fs::path& place) { return "failed to write " + display_path(place); }
 
-
-}  // namespace
-
-fs::path temporary_beside(const fs::path& place) {
-  static std::atomic<unsigned> taken{0};
-  return place.parent_path() / fmt::format(".{}.{}.{}.tmp", place.filename().string(), ::getpid(), taken++);
-}
-
-void remove_stale_temporaries(const fs::path& place) {
-  if (!ending_signals::interruption_point()) return;
-  const fs::path directory = directory_of(place);
-  Result<DirectoryReader> reader = DirectoryReader::open(directory);
-  if (!reader) return;
-  const std::string place_name = place.filename().string();
-  while (true) {
-    Result<std::optional<DirectoryEntry>> entry = reader->next();
-    if (!entry || !*entry) return;
-    const std::optional<pid_t> owner = owner_of_temporary((*entry)->name, place_name);
-    if (owner && process_has_ended(*owner)) {
-      std::error_code ignored;
-      fs::remove_all(directory / (*entry)->name, ignored);
-    }
-  }
-}
-
-TemporaryFiles::~TemporaryFiles() {
-  for (const fs::path& name : names_) {
-    std::error_code ignored;
-    fs::remove_all(name, ignored);
-  }
-}
-
-fs::path TemporaryFiles::beside(const fs::path& place) {
-  names_.push_back(temporary_beside(place));
-  return names_.back();
-}
-
-namespace {
-
 Result<void> check_placement(const Placement& placement) {
   QUARNEL_TRY(check_replaceable(placement.place));
   struct stat built {};
@@ -133,37 +94,6 @@ Result<void> remove_all_of(const std::vector<fs::path>& paths) {
   return sync_directories(changed);
 }
 
-}  // namespace
-
-Result<void> replaceable(const fs::path& place) {
-  struct stat standing {};
-  if (::lstat(place.c_str(), &standing) != 0) return {};
-  if (S_ISREG(standing.st_mode) || S_ISLNK(standing.st_mode)) return {};
-  if (S_ISDIR(standing.st_mode)) return fail_errno(EISDIR);
-  std::string_view kind = "a special file";
-  if (S_ISFIFO(standing.st_mode)) kind = "a FIFO";
-  if (S_ISSOCK(standing.st_mode)) kind = "a socket";
-  if (S_ISCHR(standing.st_mode) || S_ISBLK(standing.st_mode)) kind = "a device";
-  return fail(fmt::format("{} stands there, not a regular file", kind));
-}
-
-Result<void> check_replaceable(const fs::path& place) {
-  return with_context(replaceable(place), write_failure(place));
-}
-
-namespace {
-
-Result<void> check_and_sync(const Publication& publication) {
-  for (const auto* removed : {&publication.removed_first, &publication.removed_after}) {
-    for (const fs::path& path : *removed) QUARNEL_TRY(check_replaceable(path));
-  }
-  for (const Placement& placement : publication.placements) {
-    QUARNEL_TRY(check_placement(placement));
-    QUARNEL_TRY(with_context(sync_to_disk(placement.built), write_failure(placement.place)));
-  }
-  return {};
-}
-
 // Every path a publication removes or replaces, once each, in the order it does so.
 std::vector<fs::path> paths_changed_by(const Publication& publication) {
   std::vector<fs::path> changed;
@@ -173,6 +103,20 @@ std::vector<fs::path> paths_changed_by(const Publication& publication) {
   for (const fs::path& path : publication.removed_first) add(path);
   for (const Placement& placement : publication.placements) add(placement.place);
   return changed;
+}
+
+// Everything that can be known to stop a publication halfway, found while nothing has
+// changed; and what ended runs left beside its places taken away on the way.
+Result<void> check_and_sync(const Publication& publication) {
+  for (const auto* removed : {&publication.removed_first, &publication.removed_after}) {
+    for (const fs::path& path : *removed) QUARNEL_TRY(check_replaceable(path));
+  }
+  for (const fs::path& path : paths_changed_by(publication)) remove_stale_temporaries(path);
+  for (const Placement& placement : publication.placements) {
+    QUARNEL_TRY(check_placement(placement));
+    QUARNEL_TRY(with_context(sync_to_disk(placement.built), write_failure(placement.place)));
+  }
+  return {};
 }
 
 Result<void> remove_and_rename(const Publication& publication) {
@@ -216,6 +160,56 @@ Result<void> carry_out(const Publication& publication) {
 }
 
 }  // namespace
+
+fs::path temporary_beside(const fs::path& place) {
+  static std::atomic<unsigned> taken{0};
+  return place.parent_path() / fmt::format(".{}.{}.{}.tmp", place.filename().string(), ::getpid(), taken++);
+}
+
+void remove_stale_temporaries(const fs::path& place) {
+  if (!ending_signals::interruption_point()) return;
+  const fs::path directory = directory_of(place);
+  Result<DirectoryReader> reader = DirectoryReader::open(directory);
+  if (!reader) return;
+  const std::string place_name = place.filename().string();
+  while (true) {
+    Result<std::optional<DirectoryEntry>> entry = reader->next();
+    if (!entry || !*entry) return;
+    const std::optional<pid_t> owner = owner_of_temporary((*entry)->name, place_name);
+    if (owner && process_has_ended(*owner)) {
+      std::error_code ignored;
+      fs::remove_all(directory / (*entry)->name, ignored);
+    }
+  }
+}
+
+TemporaryFiles::~TemporaryFiles() {
+  for (const fs::path& name : names_) {
+    std::error_code ignored;
+    fs::remove_all(name, ignored);
+  }
+}
+
+fs::path TemporaryFiles::beside(const fs::path& place) {
+  names_.push_back(temporary_beside(place));
+  return names_.back();
+}
+
+Result<void> replaceable(const fs::path& place) {
+  struct stat standing {};
+  if (::lstat(place.c_str(), &standing) != 0) return {};
+  if (S_ISREG(standing.st_mode) || S_ISLNK(standing.st_mode)) return {};
+  if (S_ISDIR(standing.st_mode)) return fail_errno(EISDIR);
+  std::string_view kind = "a special file";
+  if (S_ISFIFO(standing.st_mode)) kind = "a FIFO";
+  if (S_ISSOCK(standing.st_mode)) kind = "a socket";
+  if (S_ISCHR(standing.st_mode) || S_ISBLK(standing.st_mode)) kind = "a device";
+  return fail(fmt::format("{} stands there, not a regular file", kind));
+}
+
+Result<void> check_replaceable(const fs::path& place) {
+  return with_context(replaceable(place), write_failure(place));
+}
 
 Result<void> publish(const Publication& publication) {
   QUARNEL_TRY(check_and_sync(publication));
