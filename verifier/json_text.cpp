@@ -34,7 +34,7 @@ std::string_view without_trailing_white_space(std::string_view text) {
 }  // namespace
 
 quarnel_common::Result<std::string> read_json_trimmed(const std::filesystem::path& path) {
-  const std::string bytes = QUARNEL_TRY(quarnel_common::read_whole_file(path));
+  const std::string bytes = QUARNEL_TRY(quarnel_common::read_whole_file(path, json_file_size_limit));
   // Zero bytes go before the white space: a zero byte followed by a line break stays,
   // and the JSON parse then rejects it.
   std::string_view text = bytes;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace {
 
 using quarnel_testing::TempDir;
 using quarnel_testing::write_file;
+using quarnel_verifier::json_file_size_limit;
 using quarnel_verifier::parse_json_text;
 using quarnel_verifier::read_json_trimmed;
 
@@ -73,6 +75,22 @@ TEST(ReadJsonTrimmed, ReadAndDecodingErrorsHaveNoContext) {
   auto directory = read_json_trimmed(dir.path());
   ASSERT_FALSE(directory);
   EXPECT_EQ(directory.error().chain(), std::vector<std::string>{"Is a directory (os error 21)"});
+}
+
+TEST(ReadJsonTrimmed, AFileLargerThanAnyKeyOrProofIsRefusedUnread) {
+  TempDir dir;
+  const std::filesystem::path file = dir / "file.json";
+  write_file(file, "");
+  std::filesystem::resize_file(file, json_file_size_limit);
+  auto at_limit = read_json_trimmed(file);
+  ASSERT_TRUE(at_limit) << at_limit.error().report();
+  EXPECT_EQ(*at_limit, "");
+
+  std::filesystem::resize_file(file, json_file_size_limit + 1);
+  auto over = read_json_trimmed(file);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().chain(),
+            std::vector<std::string>{file.string() + " is too large: 16777217 bytes, more than 16777216"});
 }
 
 TEST(ParseJsonText, OneValueWithOnlyJsonWhiteSpaceAfterIt) {
