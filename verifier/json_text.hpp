@@ -28,7 +28,8 @@ inline constexpr std::uint64_t json_file_size_limit = std::uint64_t{16} << 20;
 quarnel_common::Result<std::string> read_json_trimmed(const std::filesystem::path& path);
 
 // Parses `text` as exactly one JSON value with nothing but JSON white space after
-// it. A failure is the JSON library's own message, with no context.
+// it. A failure is the JSON library's own message, with no context, its quote of the
+// text it stopped in cut short in the middle (common/quoted_text.hpp).
 quarnel_common::Result<nlohmann::json> parse_json_text(std::string_view text);
 
 }  // namespace quarnel_verifier

@@ -137,4 +137,31 @@ TEST(ParseJsonText, OneValueWithOnlyJsonWhiteSpaceAfterIt) {
   }
 }
 
+// A string or a number may be as long as the file; the message keeps the start of the
+// token and its end, where the parse stopped.
+TEST(ParseJsonText, QuotesOnlyTheStartAndTheEndOfALongToken) {
+  const std::string many_a(100000, 'a');
+  const std::string many_zeros(400, '0');
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"[\"" + many_a + "\x01\"]",
+       "[json.exception.parse_error.101] parse error at line 1, column 100003: syntax error while parsing value - "
+       "invalid string: control character U+0001 (SOH) must be escaped to \\u0001; last read: '\"" +
+           many_a.substr(0, 39) + "..." + many_a.substr(0, 31) + "<U+0001>'"},
+      {"1" + many_zeros, "[json.exception.out_of_range.406] number overflow parsing '1" + many_zeros.substr(0, 39) +
+                             "..." + many_zeros.substr(0, 39) + "'"},
+      {"{} \"" + many_a + "\x01",
+       "[json.exception.parse_error.101] parse error at line 1, column 100005: syntax error while parsing value - "
+       "invalid string: control character U+0001 (SOH) must be escaped to \\u0001; last read: '\"" +
+           many_a.substr(0, 39) + "..." + many_a.substr(0, 8) + "<U+0001>'; expected end of input"},
+  };
+  for (const auto& c : cases) {
+    auto value = parse_json_text(c.text);
+    ASSERT_FALSE(value) << c.message;
+    EXPECT_EQ(value.error().chain(), std::vector<std::string>{c.message});
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "common/ending_signals.hpp"
 #include "common/file_io.hpp"
+#include "common/quoted_text.hpp"
 #include "common/text_forms.hpp"
 #include "common/utf8.hpp"
 
@@ -33,7 +34,7 @@ quarnel_common::Result<std::string> read_version_token(const std::filesystem::pa
   if (token.empty() || !std::ranges::all_of(token, is_token_character)) {
     return quarnel_common::fail(quarnel_common::display_path(version_file) +
                                 " must contain a single version token of [0-9A-Za-z._-], got " +
-                                quarnel_common::debug_text(token));
+                                quarnel_common::debug_text_prefix(token));
   }
   return std::string(token);
 }

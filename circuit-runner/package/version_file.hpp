@@ -14,7 +14,8 @@ namespace quarnel_circuit_runner::package {
 inline constexpr std::uint64_t version_file_size_limit = 4096;
 
 // The release version held by the version file: one token of [0-9A-Za-z._-], white
-// space around it ignored.
+// space around it ignored. A file that holds anything else is refused with a quote of
+// its first characters (common/quoted_text.hpp).
 quarnel_common::Result<std::string> read_version_token(const std::filesystem::path& version_file);
 
 }  // namespace quarnel_circuit_runner::package
