@@ -13,27 +13,44 @@
 #include "common/ending_signals.hpp"
 #include "common/file_descriptor.hpp"
 #include "common/staged_files.hpp"
+#include "common/text_forms.hpp"
 
 namespace quarnel_common {
 
 namespace fs = std::filesystem;
 
-Result<std::string> read_whole_file(const fs::path& path) {
-  const FileDescriptor file = QUARNEL_TRY(FileDescriptor::open(path, O_RDONLY));
-  std::string content;
+Result<std::string> read_whole_file(const fs::path& path, std::uint64_t size_limit) {
+  // Without O_NONBLOCK, open() of a FIFO waits for a writer; reads of a regular file
+  // ignore the flag.
+  const FileDescriptor file = QUARNEL_TRY(FileDescriptor::open(path, O_RDONLY | O_NONBLOCK));
   struct stat status {};
-  if (::fstat(file.get(), &status) == 0 && status.st_size > 0) {
-    content.reserve(static_cast<std::size_t>(status.st_size));
+  if (::fstat(file.get(), &status) != 0) return fail_errno(errno);
+  // What read() says of a directory, as a reader of one has always been told.
+  if (S_ISDIR(status.st_mode)) return fail_errno(EISDIR);
+  if (!S_ISREG(status.st_mode)) return fail(display_path(path) + " is not a regular file");
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  if (size > size_limit) {
+    return fail(fmt::format("{} is too large: {} bytes, more than {}", display_path(path), size, size_limit));
   }
+  std::string content;
+  content.reserve(size);
   char chunk[65536];
   while (true) {
-    const ssize_t count = ::read(file.get(), chunk, sizeof chunk);
+    // A file as large as the limit allows takes a while to read; Ctrl-C must not wait.
+    QUARNEL_TRY(ending_signals::interruption_point());
+    // One byte past the limit is enough to tell a file that grew beyond it.
+    const std::uint64_t room = size_limit - content.size();
+    const std::size_t wanted = room < sizeof chunk ? static_cast<std::size_t>(room) + 1 : sizeof chunk;
+    const ssize_t count = ::read(file.get(), chunk, wanted);
     if (count < 0) {
       if (errno == EINTR) continue;
       return fail_errno(errno);
     }
     if (count == 0) return content;
     content.append(chunk, static_cast<std::size_t>(count));
+    if (content.size() > size_limit) {
+      return fail(fmt::format("{} is too large: more than {} bytes", display_path(path), size_limit));
+    }
   }
 }
 

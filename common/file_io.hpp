@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,7 +15,17 @@
 // ("No such file or directory (os error 2)"), so each caller puts its own message on top.
 namespace quarnel_common {
 
-Result<std::string> read_whole_file(const std::filesystem::path& path);
+// Reads the whole of a file that the tool reads itself, which may be whatever a user
+// named. It is opened without waiting for a writer (the ending signals restart an open()
+// of a FIFO, which would then wait for ever) and must be a regular file; a directory
+// fails as read() fails on one ("Is a directory"). One of more than `size_limit` bytes
+// is refused before any read, so that each caller bounds what it takes into memory by
+// what its kind of file can be. Reads go in chunks, each passing an interruption point
+// (common/ending_signals.hpp); a file that grows past the limit meanwhile is refused,
+// one that shrinks is read as far as it goes. The refusals name the file ("<path> is
+// not a regular file", "<path> is too large: ..."); the interrupted error comes back as
+// it is, anything else as the operating system's error alone.
+Result<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t size_limit);
 
 // The permission bits that a file written to replace `path` keeps: those of the regular
 // file standing there (an operator may have narrowed them), nothing for a link or when

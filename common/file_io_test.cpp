@@ -1,6 +1,7 @@
 // Tests of the file writers: what stands at the path before them, a write that the
 // file system reports lost only at close(), as a network file system or an exceeded
-// quota may, and a write past the file-size limit, as on a full disk. They run in a
+// quota may, and a write past the file-size limit, as on a full disk; and of the
+// bounded reader: what it refuses to read, and a signal that ends a read. They run in a
 // program of their own because it replaces the C library's close().
 #include "common/file_io.hpp"
 
@@ -14,11 +15,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/ending_signals.hpp"
 #include "testing/program.hpp"
 
 namespace {
@@ -191,6 +194,83 @@ TEST(ReplaceFile, KeepsThePermissionsOfTheFileItReplacesElseFollowsTheCreationMa
     ASSERT_TRUE(replaced) << name;
     EXPECT_EQ(fs::symlink_status(dir / name).permissions(), expected) << name;
   }
+}
+
+TEST(ReadWholeFile, ReadsARegularFileOfAtMostItsLimit) {
+  quarnel_testing::TempDir dir;
+  const std::string content(100, 'c');
+  quarnel_testing::write_file(dir / "at-limit", content);
+  auto read = read_whole_file(dir / "at-limit", content.size());
+  ASSERT_TRUE(read) << read.error().report();
+  EXPECT_EQ(*read, content);
+
+  quarnel_testing::write_file(dir / "empty", "");
+  auto empty = read_whole_file(dir / "empty", 0);
+  ASSERT_TRUE(empty) << empty.error().report();
+  EXPECT_EQ(*empty, "");
+
+  fs::create_symlink(dir / "at-limit", dir / "link");
+  auto linked = read_whole_file(dir / "link", content.size());
+  ASSERT_TRUE(linked) << linked.error().report();
+  EXPECT_EQ(*linked, content);
+}
+
+// Each refused before a byte is read: nothing that stands at the path keeps the reader
+// waiting or fills memory.
+TEST(ReadWholeFile, RefusesWhatIsNoRegularFileOrLargerThanItsLimit) {
+  quarnel_testing::TempDir dir;
+  const fs::path fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  quarnel_testing::write_file(dir / "one byte over", std::string(101, 'c'));
+  quarnel_testing::write_file(dir / "sparse", "");
+  fs::resize_file(dir / "sparse", std::uint64_t{100} << 30);
+  const struct {
+    fs::path path;
+    std::string message;
+  } cases[] = {
+      {fifo, fifo.string() + " is not a regular file"},
+      {dir.path(), "Is a directory (os error 21)"},
+      {"/dev/null", "/dev/null is not a regular file"},
+      {dir / "one byte over", (dir / "one byte over").string() + " is too large: 101 bytes, more than 100"},
+      {dir / "sparse", (dir / "sparse").string() + " is too large: 107374182400 bytes, more than 100"},
+      {dir / "missing", "No such file or directory (os error 2)"},
+  };
+  for (const auto& [path, message] : cases) {
+    auto read = read_whole_file(path, 100);
+    ASSERT_FALSE(read) << path;
+    EXPECT_EQ(read.error().chain(), std::vector<std::string>{message}) << path;
+  }
+}
+
+// The kernel reports the size of a file under /proc as 0 and makes its content as it is
+// read: a file that holds more than fstat said, as one that grows while it is read.
+TEST(ReadWholeFile, AFileThatHoldsMoreThanItsStatedSizeIsReadNoFurtherThanTheLimit) {
+  const fs::path status = "/proc/self/status";
+  ASSERT_EQ(fs::file_size(status), 0u);
+  auto cut = read_whole_file(status, 16);
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error().chain(), std::vector<std::string>{"/proc/self/status is too large: more than 16 bytes"});
+
+  auto whole = read_whole_file(status, 1 << 20);
+  ASSERT_TRUE(whole) << whole.error().report();
+  EXPECT_TRUE(whole->starts_with("Name:")) << *whole;
+}
+
+// Once an ending signal is recorded the read ends with the interrupted error, unchanged,
+// so that the run can end by the signal.
+TEST(ReadWholeFile, AnEndingSignalEndsTheRead) {
+  quarnel_testing::TempDir dir;
+  quarnel_testing::write_file(dir / "file", "content");
+  const fs::path file = dir / "file";
+  EXPECT_EXIT(
+      {
+        ending_signals::take_over();
+        if (!read_whole_file(file, 100)) std::exit(1);
+        ::raise(SIGTERM);
+        const Result<std::string> read = read_whole_file(file, 100);
+        std::exit(!read && ending_signals::is_interruption(read.error()) ? 0 : 2);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

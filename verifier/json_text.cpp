@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "common/file_io.hpp"
+#include "common/quoted_text.hpp"
 #include "common/text_forms.hpp"
 #include "common/utf8.hpp"
 
@@ -31,10 +32,29 @@ std::string_view without_trailing_white_space(std::string_view text) {
   return text.substr(0, static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size());
 }
 
+// The JSON library quotes the token it stopped in, "...; last read: '<token>'; expected
+// end of input" or "number overflow parsing '<token>'", and a token (a string, a number)
+// may be as long as the file. Past its first quoted_characters characters, only the last
+// ones of the message stay, so that the end of the token, where the parse stopped, and
+// the closing words still show.
+std::string with_short_quote(std::string message) {
+  for (const std::string_view opening : {"; last read: '", "number overflow parsing '"}) {
+    const std::size_t at = message.find(opening);
+    if (at == std::string::npos) continue;
+    const std::size_t quote_start = at + opening.size();
+    const std::string_view quoted = std::string_view(message).substr(quote_start);
+    const std::string_view head = quarnel_common::leading_characters(quoted, quarnel_common::quoted_characters);
+    const std::string_view tail = quarnel_common::trailing_characters(quoted, quarnel_common::quoted_characters);
+    if (head.size() + tail.size() >= quoted.size()) return message;
+    return message.substr(0, quote_start) + std::string(head) + "..." + std::string(tail);
+  }
+  return message;
+}
+
 }  // namespace
 
 quarnel_common::Result<std::string> read_json_trimmed(const std::filesystem::path& path) {
-  const std::string bytes = QUARNEL_TRY(quarnel_common::read_whole_file(path));
+  const std::string bytes = QUARNEL_TRY(quarnel_common::read_whole_file(path, json_file_size_limit));
   // Zero bytes go before the white space: a zero byte followed by a line break stays,
   // and the JSON parse then rejects it.
   std::string_view text = bytes;
@@ -54,7 +74,7 @@ quarnel_common::Result<nlohmann::json> parse_json_text(std::string_view text) {
     value = nlohmann::json::parse(text.begin(), text.end());
   } catch (const nlohmann::json::exception& error) {
     // parse_error for malformed text, out_of_range for a number too large for a double.
-    return quarnel_common::fail(error.what());
+    return quarnel_common::fail(with_short_quote(error.what()));
   }
   // A zero byte inside the value fails the parse above; one after it ended the parse
   // with only white space before it.

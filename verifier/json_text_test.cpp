@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace {
 
 using quarnel_testing::TempDir;
 using quarnel_testing::write_file;
+using quarnel_verifier::json_file_size_limit;
 using quarnel_verifier::parse_json_text;
 using quarnel_verifier::read_json_trimmed;
 
@@ -75,6 +77,22 @@ TEST(ReadJsonTrimmed, ReadAndDecodingErrorsHaveNoContext) {
   EXPECT_EQ(directory.error().chain(), std::vector<std::string>{"Is a directory (os error 21)"});
 }
 
+TEST(ReadJsonTrimmed, AFileLargerThanAnyKeyOrProofIsRefusedUnread) {
+  TempDir dir;
+  const std::filesystem::path file = dir / "file.json";
+  write_file(file, "");
+  std::filesystem::resize_file(file, json_file_size_limit);
+  auto at_limit = read_json_trimmed(file);
+  ASSERT_TRUE(at_limit) << at_limit.error().report();
+  EXPECT_EQ(*at_limit, "");
+
+  std::filesystem::resize_file(file, json_file_size_limit + 1);
+  auto over = read_json_trimmed(file);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().chain(),
+            std::vector<std::string>{file.string() + " is too large: 16777217 bytes, more than 16777216"});
+}
+
 TEST(ParseJsonText, OneValueWithOnlyJsonWhiteSpaceAfterIt) {
   for (std::string text : {"{}", " {} ", "[1, 2]\n\t\r ", "\"x\"", "0", "null"}) {
     EXPECT_TRUE(parse_json_text(text)) << text;
@@ -116,6 +134,33 @@ TEST(ParseJsonText, OneValueWithOnlyJsonWhiteSpaceAfterIt) {
     auto value = parse_json_text(c.text);
     ASSERT_FALSE(value) << c.text;
     EXPECT_EQ(value.error().chain(), std::vector<std::string>{c.message}) << c.text;
+  }
+}
+
+// A string or a number may be as long as the file; the message keeps the start of the
+// token and its end, where the parse stopped.
+TEST(ParseJsonText, QuotesOnlyTheStartAndTheEndOfALongToken) {
+  const std::string many_a(100000, 'a');
+  const std::string many_zeros(400, '0');
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"[\"" + many_a + "\x01\"]",
+       "[json.exception.parse_error.101] parse error at line 1, column 100003: syntax error while parsing value - "
+       "invalid string: control character U+0001 (SOH) must be escaped to \\u0001; last read: '\"" +
+           many_a.substr(0, 39) + "..." + many_a.substr(0, 31) + "<U+0001>'"},
+      {"1" + many_zeros, "[json.exception.out_of_range.406] number overflow parsing '1" + many_zeros.substr(0, 39) +
+                             "..." + many_zeros.substr(0, 39) + "'"},
+      {"{} \"" + many_a + "\x01",
+       "[json.exception.parse_error.101] parse error at line 1, column 100005: syntax error while parsing value - "
+       "invalid string: control character U+0001 (SOH) must be escaped to \\u0001; last read: '\"" +
+           many_a.substr(0, 39) + "..." + many_a.substr(0, 8) + "<U+0001>'; expected end of input"},
+  };
+  for (const auto& c : cases) {
+    auto value = parse_json_text(c.text);
+    ASSERT_FALSE(value) << c.message;
+    EXPECT_EQ(value.error().chain(), std::vector<std::string>{c.message});
   }
 }
 

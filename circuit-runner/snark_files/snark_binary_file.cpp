@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "common/ending_signals.hpp"
 #include "common/text_forms.hpp"
 
 namespace quarnel_circuit_runner::snark_files {
@@ -36,6 +37,8 @@ Result<std::string> read_at(const FileDescriptor& descriptor, const fs::path& pa
   std::string bytes(count, '\0');
   std::size_t filled = 0;
   while (filled < count) {
+    // A walk over a damaged file may take many reads; Ctrl-C must not wait for its end.
+    QUARNEL_TRY(quarnel_common::ending_signals::interruption_point());
     const ssize_t got =
         ::pread(descriptor.get(), bytes.data() + filled, count - filled, static_cast<off_t>(offset + filled));
     if (got < 0) {
@@ -84,6 +87,10 @@ Result<std::variant<SnarkFile, ContainerFlaw>> open_snark_file(const fs::path& p
   }
 
   const std::uint32_t section_count = u32_at(header, 8);
+  if (section_count > snark_section_count_limit) {
+    return quarnel_common::fail(fmt::format("{} lists {} sections; no {} file has more than {}", display_path(path),
+                                            section_count, magic, snark_section_count_limit));
+  }
   std::vector<SnarkSection> sections;
   std::uint64_t position = file_header_size;
   for (std::uint32_t index = 0; index < section_count; ++index) {

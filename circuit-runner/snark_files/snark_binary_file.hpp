@@ -47,10 +47,19 @@ struct ContainerFlaw {
 // The one version of the container snarkjs writes and reads.
 inline constexpr std::uint32_t snark_container_version = 1;
 
-// Opens `path`, links followed, and walks its section table. A file that cannot be
-// opened or read is an error, "failed to read <path>" with the operating system's
-// error as its cause; a file that is not a whole container with magic `magic` and
-// version 1 is a flaw.
+// The most sections a file may list. Each writer makes a handful: snarkjs 7 in a
+// powers-of-tau file with its contributions, 11 once prepared for phase 2, 10 in a
+// Groth16 key (14 in a PLONK key, 17 in an FFLONK key, the most of any); circom 3 in a
+// constraint file, 5 with custom gates. A count beyond 64 is no file's of these kinds,
+// and walking it could take billions of reads.
+inline constexpr std::uint32_t snark_section_count_limit = 64;
+
+// Opens `path`, links followed, without waiting for a writer, and walks its section
+// table; every read passes an interruption point (common/ending_signals.hpp). A file
+// that cannot be opened or read is an error, "failed to read <path>" with the operating
+// system's error as its cause; one that lists more than snark_section_count_limit
+// sections, "<path> lists N sections; no <magic> file has more than 64"; a file that is
+// not a whole container with magic `magic` and version 1 is a flaw.
 quarnel_common::Result<std::variant<SnarkFile, ContainerFlaw>> open_snark_file(const std::filesystem::path& path,
                                                                                std::string_view magic);
 

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/ending_signals.hpp"
 #include "testing/pipeline.hpp"
 #include "testing/powers_of_tau.hpp"
 #include "testing/program.hpp"
@@ -165,6 +168,49 @@ TEST(SnarkBinaryFile, DamagedCopiesOfARealPowersOfTauFileAreFlawed) {
     EXPECT_EQ(flaw->cut_place, damage.cut_place) << damage.name;
     EXPECT_EQ(flaw->version, damage.version) << damage.name;
   }
+}
+
+// No writer lists more sections than a handful; a count up to the limit is walked, one
+// beyond it refused before the walk, which over a large file of zeros would take
+// billions of reads.
+TEST(SnarkBinaryFile, ASectionCountBeyondAnyWritersIsRefusedUnwalked) {
+  TempDir dir;
+  for (const auto& [real, magic] : real_files()) {
+    const std::string bytes = quarnel_testing::read_file(real);
+    for (const std::uint32_t count : {snark_section_count_limit, snark_section_count_limit + 1, 0xffffffffu}) {
+      const fs::path copy = dir / ("listing " + std::to_string(count) + "." + magic);
+      quarnel_testing::write_file(copy, with_u32_at(bytes, 8, count));
+      fs::resize_file(copy, std::uint64_t{100} << 30);
+      auto opened = open_snark_file(copy, magic);
+      if (count == snark_section_count_limit) {
+        // The zeros after the real sections read as empty sections of type 0.
+        ASSERT_TRUE(opened) << opened.error().report();
+        const auto* file = std::get_if<SnarkFile>(&*opened);
+        ASSERT_NE(file, nullptr) << real;
+        EXPECT_EQ(file->sections.size(), count) << real;
+      } else {
+        ASSERT_FALSE(opened) << real;
+        EXPECT_EQ(opened.error().chain(),
+                  std::vector<std::string>{copy.string() + " lists " + std::to_string(count) + " sections; no " +
+                                           magic + " file has more than 64"});
+      }
+    }
+  }
+}
+
+// Once an ending signal is recorded, no read of the file goes ahead: the interrupted
+// error comes back unchanged.
+TEST(SnarkBinaryFile, AnEndingSignalEndsTheWalk) {
+  const fs::path real = quarnel_testing::small_powers_of_tau();
+  EXPECT_EXIT(
+      {
+        quarnel_common::ending_signals::take_over();
+        if (!open_snark_file(real, "ptau")) std::exit(1);
+        ::raise(SIGTERM);
+        const auto opened = open_snark_file(real, "ptau");
+        std::exit(!opened && quarnel_common::ending_signals::is_interruption(opened.error()) ? 0 : 2);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SnarkBinaryFile, DirectoryAndFifoAreNotRegularFiles) {
