@@ -265,6 +265,22 @@ TEST(InterruptedRun, ACeremonyStoppedBeforeItsPublicationChangesNothing) {
   }
 }
 
+// A signal that comes while setup reads the keys to decide whether to skip: the run
+// ends by it, with the keys taken neither for broken ones nor for whole ones.
+TEST(InterruptedRun, ASignalWhileSetupReadsTheKeysEndsTheRun) {
+  for (const int signal : ending_signals) {
+    SCOPED_TRACE(name_of(signal));
+    const CeremonyProject ceremony;
+    const auto earlier = tree_of(ceremony.project.artifacts());
+    const ProgramRun run = signalled_at({.call = "open", .path = ceremony.final_key}, {signal},
+                                        {"setup", "--ptau", ceremony.ptau.string()}, ceremony.options());
+
+    EXPECT_EQ(run.exit_status, 128 + signal) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(tree_of(ceremony.project.artifacts()), earlier);
+  }
+}
+
 // A signal that comes once the publication of new keys has begun, as it takes the
 // earlier verification key away: the publication goes to its end, so that a whole set
 // of keys stands.

@@ -1,8 +1,10 @@
 #include "verifier/field_text.hpp"
 
+#include <cstddef>
 #include <string>
 
 #include "bn254/decimal.hpp"
+#include "common/quoted_text.hpp"
 
 namespace quarnel_verifier {
 
@@ -27,18 +29,28 @@ bool names_integer_below_scalar_modulus(std::string_view text) {
   return digits < scalar_modulus_decimal;
 }
 
+// An element of either field takes at most 78 digits, a few more with leading zeros or
+// underscores; a text far longer is shown by its start alone, so that a public input of
+// megabytes does not make a message of megabytes.
+constexpr std::size_t longest_text_shown_whole = 100;
+
+std::string shown(std::string_view text) {
+  if (text.size() <= longest_text_shown_whole) return std::string(text);
+  return quarnel_common::debug_text_prefix(text);
+}
+
 }  // namespace
 
 quarnel_common::Result<quarnel_bn254::Fq> decimal_to_fq(std::string_view text) {
   auto value = quarnel_bn254::from_decimal<quarnel_bn254::Fq>(text);
-  if (!value) return quarnel_common::fail("invalid Fq element: " + std::string(text));
+  if (!value) return quarnel_common::fail("invalid Fq element: " + shown(text));
   return *value;
 }
 
 quarnel_common::Result<quarnel_bn254::Fr> decimal_to_public_input(std::string_view text) {
   auto value = quarnel_bn254::from_decimal<quarnel_bn254::Fr>(text);
   if (!value || !names_integer_below_scalar_modulus(text)) {
-    return quarnel_common::fail("invalid Fr element: " + std::string(text));
+    return quarnel_common::fail("invalid Fr element: " + shown(text));
   }
   return *value;
 }

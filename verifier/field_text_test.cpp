@@ -92,4 +92,12 @@ TEST(PublicInput, RefusesValuesOutsideZeroToRMinusOne) {
   }
 }
 
+// A text of megabytes where a number was expected is shown by its start alone.
+TEST(PublicInput, AFarTooLongTextIsShownByItsStart) {
+  const std::string text = std::string(100'000, '9') + "\n";
+  auto value = decimal_to_public_input(text);
+  ASSERT_FALSE(value);
+  EXPECT_EQ(value.error().message(), "invalid Fr element: \"" + std::string(40, '9') + "\"...");
+}
+
 }  // namespace

@@ -33,6 +33,7 @@ using snark_files::check_verification_key;
 using snark_files::CircuitSize;
 using snark_files::KeyPair;
 using snark_files::PowersOfTau;
+using snark_files::ProvingKeyHeader;
 using snark_files::read_circuit_size;
 using snark_files::read_powers_of_tau;
 using snark_files::require_keys_of_circuit;
@@ -125,8 +126,9 @@ Result<void> require_staged_keys_of_circuit(const StagedKeys& keys, const fs::pa
   const CircuitSize circuit = QUARNEL_TRY(read_circuit_size(constraints));
   const VerificationKeyHeader verifying = QUARNEL_TRY(check_verification_key(keys.verification.staged));
   for (const StepOutput* proving_key : {&keys.contributed, &keys.final_key}) {
+    const ProvingKeyHeader proving = QUARNEL_TRY(check_proving_key(proving_key->staged));
     const KeyPair pair{.proving_key = proving_key->staged,
-                       .proving = QUARNEL_TRY(check_proving_key(proving_key->staged)),
+                       .proving = proving,
                        .verification_key = keys.verification.staged,
                        .verifying = verifying};
     QUARNEL_TRY(with_context(require_keys_of_circuit(pair, constraints, circuit),

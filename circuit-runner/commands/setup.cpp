@@ -14,6 +14,7 @@
 #include "circuit-runner/snark_files/key_files.hpp"
 #include "circuit-runner/snark_files/powers_of_tau_file.hpp"
 #include "common/staged_files.hpp"
+#include "common/ending_signals.hpp"
 #include "common/log.hpp"
 #include "common/paths.hpp"
 #include "common/text_forms.hpp"
@@ -26,6 +27,7 @@ using quarnel_common::Result;
 using quarnel_common::display_path;
 using snark_files::check_proving_key;
 using snark_files::check_verification_key;
+using snark_files::CircuitSize;
 using snark_files::ProvingKeyHeader;
 using snark_files::read_circuit_size;
 using snark_files::read_powers_of_tau;
@@ -54,10 +56,16 @@ Result<void> powers_of_tau_whole(const fs::path& ptau) {
 Result<std::optional<SetupKeys>> completed_setup(const CeremonyFiles& files, const KeyRemake& remake) {
   using quarnel_common::path_exists;
   const fs::path& proving_key = path_exists(files.final_key) ? files.final_key : files.contributed_key;
-  const Result<ProvingKeyHeader> proving = check_proving_key(proving_key);
-  const Result<VerificationKeyHeader> verifying = check_verification_key(files.verification_key);
-  if (!proving || !verifying || !path_exists(files.witness_generator)) return std::nullopt;
-  if (!read_circuit_size(files.constraints)) return std::nullopt;
+  Result<ProvingKeyHeader> proving = check_proving_key(proving_key);
+  Result<VerificationKeyHeader> verifying = check_verification_key(files.verification_key);
+  Result<CircuitSize> circuit = read_circuit_size(files.constraints);
+  // A signal that came while the files were read is no flaw of theirs: the run ends by it.
+  for (const quarnel_common::Error* error : {proving ? nullptr : &proving.error(),
+                                             verifying ? nullptr : &verifying.error(),
+                                             circuit ? nullptr : &circuit.error()}) {
+    if (error != nullptr && quarnel_common::ending_signals::is_interruption(*error)) return std::unexpected(*error);
+  }
+  if (!proving || !verifying || !circuit || !path_exists(files.witness_generator)) return std::nullopt;
   QUARNEL_TRY(require_keys_of_compiled_circuit({.proving_key = proving_key,
                                                 .proving = *proving,
                                                 .verification_key = files.verification_key,

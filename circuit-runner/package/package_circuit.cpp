@@ -58,10 +58,13 @@ Result<void> check_release_keys(const quarnel_shared::CircuitWorkspace& workspac
                                 const quarnel_shared::ArtifactsLayout& layout, const std::string& ptau) {
   const fs::path proving_key = layout.proving / "main_final.zkey";
   const fs::path verification_key = layout.verifying / "verification_key.json";
-  const snark_files::KeyPair keys{.proving_key = proving_key,
-                                  .proving = QUARNEL_TRY(snark_files::check_proving_key(proving_key)),
-                                  .verification_key = verification_key,
-                                  .verifying = QUARNEL_TRY(snark_files::check_verification_key(verification_key))};
+  // Read before the pair is built: a return from inside its braces would leave the
+  // members built so far undestroyed.
+  const snark_files::ProvingKeyHeader proving = QUARNEL_TRY(snark_files::check_proving_key(proving_key));
+  const snark_files::VerificationKeyHeader verifying =
+      QUARNEL_TRY(snark_files::check_verification_key(verification_key));
+  const snark_files::KeyPair keys{
+      .proving_key = proving_key, .proving = proving, .verification_key = verification_key, .verifying = verifying};
   return require_keys_of_compiled_circuit(
       keys, layout.circuit_main_dir() / "main_c.r1cs",
       {.templates = workspace.templates, .artifacts = layout.root, .ptau = layout.setup / ptau});

@@ -70,6 +70,9 @@ constexpr std::uint64_t coefficient_size = 12 + field_element_size;
 // parameters and that many bytes of them.
 constexpr std::uint64_t contributions_start = 64 + 4;
 constexpr std::uint64_t contribution_fixed_size = 3 * g1_point_size + g2_point_size + 64 + 4 + 4;
+// The most contributions a key may list: the largest public phase-2 ceremonies have had
+// some thousands of contributors.
+constexpr std::uint32_t most_contributions = 1u << 16;
 constexpr std::uint64_t parameters_length_at = contribution_fixed_size - 4;
 
 std::string container_flaw_detail(const ContainerFlaw& flaw) {
@@ -161,6 +164,12 @@ Result<void> check_contributions(const SnarkFile& file, const SnarkSection& sect
                     not_whole, section.size));
   }
   const std::uint32_t count = u32_at(start, contributions_start - 4);
+  // Each contribution is read on its own, so a count no ceremony reaches, in a section
+  // that a sparse file can make as large as it likes, would take minutes to walk.
+  if (count > most_contributions) {
+    return fail(fmt::format("{}section 10 counts {} contributions; no key has more than {}", not_whole, count,
+                            most_contributions));
+  }
   const auto holding_only = [&](std::uint32_t whole) {
     return fail(fmt::format("{}section 10 holds {} of the {} contributions it counts", not_whole, whole, count));
   };

@@ -251,7 +251,8 @@ TEST(CheckProvingKey, ContributionsNotAsSnarkjsWritesThemAreRefused) {
       // snarkjs reads contributions until its heap runs out: with a small heap, in seconds
       // rather than half a minute.
       {"contribution-count-2^32-1", with_u32_at(final_bytes, count_at, 0xffffffff),
-       not_whole + "section 10 holds 2 of the 4294967295 contributions it counts", Snarkjs::refuses, Snarkjs::accepts,
+       not_whole + "section 10 counts 4294967295 contributions; no key has more than 65536", Snarkjs::refuses,
+       Snarkjs::accepts,
        "256"},
       {"last-contribution-one-byte-short",
        with_contributions(whole_contributions.substr(0, whole_contributions.size() - 1)),
