@@ -149,11 +149,11 @@ TEST(KilledRun, TakesItsProgramAlongAndEndsByTheSameSignal) {
 // about a second, then ends by the signal.
 TEST(KilledRun, ADescendantThatKeepsTheOutputOpenDoesNotHoldTheRun) {
   RunWithStandIns tree;
-  tree.write_prover("setsid sleep 300 &\necho $! > " + tree.quoted("descendant.pid") + "\necho ready > " +
-                    tree.quoted("ready") + "\n");
+  // Ready only once it is in its session: until then the signal would reach it too.
+  tree.write_prover("setsid sh -c \"echo \\$\\$ > " + tree.quoted("descendant.pid") + "; echo ready > " +
+                    tree.quoted("ready") + "; exec sleep 300\" &\n");
   StartedProgram tool = tree.start();
   ASSERT_TRUE(eventually([&] { return fs::exists(tree.file("ready")); }));
-  ASSERT_TRUE(eventually([&] { return fs::exists(tree.file("descendant.pid")); }));
   const pid_t descendant = tree.recorded_pid("descendant.pid");
 
   const auto signalled = std::chrono::steady_clock::now();
