@@ -63,7 +63,7 @@ Result<T> with_context(Result<T> result, std::string message) {
 // Evaluates `expression`, a Result, inside a function that returns a Result: its
 // error, moved, is returned from that function at once; otherwise the whole
 // expression yields its value, so that a function reads as the steps it takes:
-//   const std::string text = QUARNEL_TRY(read_whole_file(path));
+//   const std::string text = QUARNEL_TRY(read_whole_file(path, size_limit));
 // A statement expression, which g++ and clang accept (__extension__ tells
 // -Wpedantic so). Not to be nested inside another QUARNEL_TRY.
 #define QUARNEL_TRY(...)                                                                    \
