@@ -42,12 +42,6 @@ constexpr std::uint32_t contributions_section = 10;
 constexpr std::size_t protocol_section_size = 4;
 constexpr std::uint32_t groth16_protocol = 1;
 
-// A point as snarkjs stores it: x and y, each an element of the base field (32 bytes)
-// in G1 and of its quadratic extension (64 bytes) in G2.
-constexpr std::uint64_t g1_point_size = 64;
-constexpr std::uint64_t g2_point_size = 128;
-constexpr std::uint32_t field_element_size = 32;
-
 // Section 2: u32 n8q, q in n8q bytes, u32 n8r, r in n8r bytes (both 32 on BN254), u32
 // nVars, nPublic and domainSize, then alpha1 and beta1 in G1, beta2 and gamma2 in G2,
 // delta1 in G1 and delta2 in G2.

@@ -36,11 +36,6 @@ constexpr std::uint32_t lagrange_tau_g1_section = 12;
 // section lengths a power implies, at most 2^30 points, far inside 64 bits.
 constexpr std::uint32_t smallest_power = 1;
 
-// A point as snarkjs stores it: x and y, each an element of the base field (32 bytes)
-// in G1 and of its quadratic extension (64 bytes) in G2.
-constexpr std::uint64_t g1_point_size = 64;
-constexpr std::uint64_t g2_point_size = 128;
-
 std::string named(const fs::path& ptau) { return std::string(noun) + " " + display_path(ptau); }
 
 std::string circuit_counts(const CircuitSize& circuit) {

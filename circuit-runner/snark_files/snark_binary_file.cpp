@@ -143,7 +143,6 @@ Result<SnarkSection> header_section(const SnarkFile& file, std::string_view noun
 
 Result<std::string> read_field_header(const SnarkFile& file, std::string_view noun, std::size_t size,
                                       const quarnel_bn254::Limbs& modulus, const std::string& other_field) {
-  constexpr std::uint32_t field_element_size = 32;
   const SnarkSection header = QUARNEL_TRY(header_section(file, noun));
   const std::string bytes = QUARNEL_TRY(read_section_start(file, header, size));
   // The element size first: another field's header has a size of its own.

@@ -47,6 +47,13 @@ struct ContainerFlaw {
 // The one version of the container snarkjs writes and reads.
 inline constexpr std::uint32_t snark_container_version = 1;
 
+// BN254 values as snarkjs stores them: a field element in 32 bytes, little-endian; a
+// point as x and y, each an element of the base field in G1 and of its quadratic
+// extension in G2.
+inline constexpr std::uint32_t field_element_size = 32;
+inline constexpr std::uint64_t g1_point_size = 2 * field_element_size;
+inline constexpr std::uint64_t g2_point_size = 4 * field_element_size;
+
 // The most sections a file may list. Each writer makes a handful: snarkjs 7 in a
 // powers-of-tau file with its contributions, 11 once prepared for phase 2, 10 in a
 // Groth16 key (14 in a PLONK key, 17 in an FFLONK key, the most of any); circom 3 in a
